@@ -1,0 +1,18 @@
+// plovik: one month's telephone charges, call minutes, service charge and logins from the
+// dial-up program's session log.
+#include "app/run.h"
+#include "host/host.h"
+
+int main(int argc, char** argv) {
+  RunInputs inputs;
+  for (int i = 1; i < argc; ++i) inputs.arguments.emplace_back(argv[i]);
+  inputs.environment = [](const char* name) { return host::environment(name); };
+  inputs.date = host::local_date();
+  inputs.program_path = host::program_path(argc > 0 ? argv[0] : nullptr);
+
+  host::Console console = host::open_console();
+  Output out;
+  out.write = [&console](std::string_view bytes) { return host::console_write(console, bytes); };
+  out.finish = [&console] { return host::console_finish(console); };
+  return run(inputs, out);
+}

@@ -1,0 +1,64 @@
+#include "app/run.h"
+
+#include "app/run_state.h"
+#include "report/texts.h"
+#include "tally/leading_int.h"
+
+using wrap::i16;
+
+namespace {
+
+// The month before `month`: 12 before 1, otherwise one less (so 0 gives -1 and 13 gives 12).
+i16 month_before(i16 month) { return month == 1 ? i16{12} : wrap::sub16(month, 1); }
+
+// Ends the run: the log is let go, the output written out; a failed output fails the run.
+int finish(RunState& state, Output& out, int status) {
+  close(state.log);
+  const bool written = out.finish() && !out.failed;
+  return written ? status : 1;
+}
+
+}  // namespace
+
+int run(const RunInputs& inputs, Output& out) {
+  RunState state;
+  LocatedLog located = find_session_log(inputs.environment, inputs.program_path);
+  if (located.status == LocateStatus::missing) {
+    print(out, texts::kNoLog);
+    return finish(state, out, 1);
+  }
+  state.log = std::move(located.log);
+
+  state.current_month = wrap::to16(inputs.date.month);
+  state.today = wrap::to16(inputs.date.day);
+  print(out, texts::kBanner);
+
+  if (inputs.arguments.size() >= 2) {
+    print(out, texts::kInputError);
+    return finish(state, out, 1);
+  }
+  state.selected_month = inputs.arguments.empty() ? state.current_month
+                                                  : wrap::to16(leading_int(inputs.arguments[0]));
+  state.previous_month = month_before(state.selected_month);
+  state.day_divisor = state.selected_month == state.current_month ? state.today : i16{31};
+
+  if (tally_phone_charges(state.log, state.selected_month, state.previous_month, state.this_month,
+                          state.last_month)
+          .status != PassStatus::ok) {
+    print(out, texts::kLogUnreadable);
+    return finish(state, out, 1);
+  }
+  if (state.this_month.phone_charge == 0) {
+    print(out, texts::kNoMonth);
+    return finish(state, out, 1);
+  }
+  if (tally_sessions(state.log, state.selected_month, state.previous_month, state.this_month,
+                     state.last_month)
+          .status != PassStatus::ok) {
+    print(out, texts::kLogUnreadable);
+    return finish(state, out, 1);
+  }
+  state.no_previous = state.last_month.service_charge == 0;
+
+  return finish(state, out, 0);
+}

@@ -1,0 +1,20 @@
+// One run of the program: its inputs in, its exit status out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "report/output.h"
+#include "tally/locate.h"
+
+struct RunInputs {
+  std::vector<std::string> arguments;  // the command line after the program's name
+  Environment environment;
+  host::Date date;           // the local date, month and day of the month
+  std::string program_path;  // the program's own full path
+};
+
+// Finds the log, chooses the month, tallies it and the month before, and prints to `out`.
+// Returns the exit status: 0 after a full run, 1 after a failure or when the output failed.
+int run(const RunInputs& inputs, Output& out);

@@ -1,0 +1,91 @@
+// What the program needs from the system it runs on, behind one small interface: files opened
+// for reading and read at absolute offsets, the names of files (separators, case), the clock, the
+// environment, the program's own path, files replaced safely, and the console.
+//
+// The rest of the program reads the same on every host; host/posix.cc implements this for POSIX
+// systems, where file names keep the old program's habit of matching without regard to case.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// ---- Names -------------------------------------------------------------------------------------
+
+// The separator put between a directory and a file name.
+inline constexpr char kSeparator = '/';
+// Whether c ends the directory part of a path.
+bool is_separator(char c);
+
+// The path of the existing directory entry that `path` names: the exact name when it exists,
+// otherwise the first entry (in byte order) of the same directory whose name equals the last
+// component without regard to ASCII case. Gives `path` itself when neither exists.
+std::string existing_name(const std::string& path);
+
+// ---- Reading -----------------------------------------------------------------------------------
+
+struct File {
+  int fd = -1;
+};
+
+enum class OpenStatus {
+  ok,
+  missing,      // no such file, or it cannot be opened
+  not_regular,  // a directory, device or pipe: never read as a file
+};
+
+// Opens the regular file that `path` names (matched as existing_name does) for reading.
+OpenStatus open_for_reading(const std::string& path, File& out);
+
+// Reads up to `size` bytes at absolute `offset`. Returns the number of bytes read, which is smaller
+// than `size` only at the end of the file, or -1 when the file cannot be read.
+long long read_at(const File& file, std::uint64_t offset, char* buffer, std::size_t size);
+
+void close(File& file);
+
+// ---- Writing -----------------------------------------------------------------------------------
+
+// Replaces the file that `path` names (matched as existing_name does) with `contents`, safely: the
+// bytes go to a new file in the same directory, are flushed to the disk, and only then take the
+// old file's place. On failure the old file is untouched and no new file is left behind.
+bool replace_file(const std::string& path, std::string_view contents);
+
+// ---- The process -------------------------------------------------------------------------------
+
+struct Date {
+  int month;  // 1 to 12
+  int day;    // 1 to 31
+};
+Date local_date();
+
+std::optional<std::string> environment(const char* name);
+
+// The program's own full path; argv0 only where the system cannot say.
+std::string program_path(const char* argv0);
+
+// ---- The console -------------------------------------------------------------------------------
+
+// Whether text for the console must be shown as UTF-8: true when `fd` is a terminal and the
+// locale's character set (after setlocale(LC_CTYPE, "")) is UTF-8.
+bool console_wants_utf8(int fd);
+
+// Converts code page 932 bytes to UTF-8. A byte that starts a character cut off at the end of
+// `cp932` is kept in `pending` and joined to the next call; bytes that are no character in the
+// code page pass through unchanged.
+std::string cp932_to_utf8(std::string_view cp932, std::string& pending);
+
+// Standard output, written as code page 932 bytes, or converted to UTF-8 when the console wants it.
+struct Console {
+  bool utf8 = false;
+  std::string pending;
+};
+Console open_console();
+bool console_write(Console& console, std::string_view cp932);
+// Writes out whatever is still held back; false when anything written so far failed.
+bool console_finish(Console& console);
+
+}  // namespace host

@@ -1,0 +1,231 @@
+// The host interface for POSIX systems.
+#include <dirent.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "host/host.h"
+
+namespace host {
+namespace {
+
+// The directory part of `path` including its separator ("" when there is none) and the rest.
+std::pair<std::string, std::string> split_path(const std::string& path) {
+  const std::size_t cut = path.find_last_of(kSeparator);
+  if (cut == std::string::npos) return {"", path};
+  return {path.substr(0, cut + 1), path.substr(cut + 1)};
+}
+
+bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+bool is_separator(char c) { return c == kSeparator; }
+
+std::string existing_name(const std::string& path) {
+  if (path.empty() || exists(path)) return path;
+  auto [dir, base] = split_path(path);
+  if (base.empty()) return path;
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return path;
+  std::vector<std::string> matches;
+  while (const dirent* entry = readdir(d)) {
+    if (same_ignoring_ascii_case(entry->d_name, base)) matches.emplace_back(entry->d_name);
+  }
+  closedir(d);
+  if (matches.empty()) return path;
+  return dir + *std::min_element(matches.begin(), matches.end());
+}
+
+OpenStatus open_for_reading(const std::string& path, File& out) {
+  const std::string name = existing_name(path);
+  // O_NONBLOCK so that a pipe under the log's name cannot hold the run up; it is refused below.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return OpenStatus::missing;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return OpenStatus::not_regular;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  out.fd = fd;
+  return OpenStatus::ok;
+}
+
+long long read_at(const File& file, std::uint64_t offset, char* buffer, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = pread(file.fd, buffer + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<long long>(done);
+}
+
+void close(File& file) {
+  if (file.fd >= 0) ::close(file.fd);
+  file.fd = -1;
+}
+
+bool replace_file(const std::string& path, std::string_view contents) {
+  std::string target = existing_name(path);
+  struct stat st;
+  bool had_file = false;
+  mode_t mode = 0;
+  if (lstat(target.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      // Replace the file the link leads to, and keep the link.
+      char* real = realpath(target.c_str(), nullptr);
+      if (real == nullptr) return false;
+      target = real;
+      std::free(real);
+      if (stat(target.c_str(), &st) != 0) return false;
+    }
+    if (!S_ISREG(st.st_mode)) return false;
+    had_file = true;
+    mode = st.st_mode & 07777;
+  }
+  if (!had_file) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+
+  auto [dir, base] = split_path(target);
+  if (base.empty()) return false;
+  std::string temp = dir + "." + base + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return false;
+  bool ok = fchmod(fd, mode) == 0;
+  for (std::size_t done = 0; ok && done < contents.size();) {
+    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    unlink(temp.c_str());
+    return false;
+  }
+  // Make the new name itself durable; the data is in place whatever this says.
+  const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+Date local_date() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return {tm.tm_mon + 1, tm.tm_mday};
+}
+
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::string program_path(const char* argv0) {
+  std::string buffer(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (n > 0 && static_cast<std::size_t>(n) < buffer.size()) {
+    buffer.resize(static_cast<std::size_t>(n));
+    return buffer;
+  }
+  return argv0 != nullptr ? argv0 : "";
+}
+
+bool console_wants_utf8(int fd) {
+  if (!isatty(fd)) return false;
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+std::string cp932_to_utf8(std::string_view cp932, std::string& pending) {
+  std::string in = pending + std::string(cp932);
+  pending.clear();
+  std::string out;
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return in;  // no such code page here: bytes as they are
+  char* src = in.data();
+  std::size_t src_left = in.size();
+  char chunk[256];
+  while (src_left > 0) {
+    char* dst = chunk;
+    std::size_t dst_left = sizeof chunk;
+    const std::size_t rc = iconv(cd, &src, &src_left, &dst, &dst_left);
+    out.append(chunk, static_cast<std::size_t>(dst - chunk));
+    if (rc != static_cast<std::size_t>(-1)) break;
+    if (errno == E2BIG) continue;
+    if (errno == EINVAL) {  // a character cut off at the end: wait for the rest
+      pending.assign(src, src_left);
+      break;
+    }
+    out.push_back(*src);  // no character of the code page: the byte as it is
+    ++src;
+    --src_left;
+  }
+  iconv_close(cd);
+  return out;
+}
+
+Console open_console() { return Console{console_wants_utf8(STDOUT_FILENO), {}}; }
+
+namespace {
+bool put(std::string_view bytes) {
+  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+}
+}  // namespace
+
+bool console_write(Console& console, std::string_view cp932) {
+  if (!console.utf8) return put(cp932);
+  return put(cp932_to_utf8(cp932, console.pending));
+}
+
+bool console_finish(Console& console) {
+  bool ok = put(console.pending);
+  console.pending.clear();
+  ok = std::fflush(stdout) == 0 && ok;
+  return ok && !std::ferror(stdout);
+}
+
+}  // namespace host

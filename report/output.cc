@@ -1,0 +1,31 @@
+#include "report/output.h"
+
+void print(Output& out, std::string_view bytes) {
+  if (!out.write(bytes)) out.failed = true;
+}
+
+std::string fill(std::string_view format, std::initializer_list<wrap::i32> values) {
+  std::string text;
+  text.reserve(format.size() + 16);
+  const wrap::i32* next = values.begin();
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%' || i + 1 >= format.size()) {
+      text.push_back(format[i]);
+      continue;
+    }
+    std::size_t j = i + 1;
+    if (format[j] == '%') {
+      text.push_back('%');
+      i = j;
+      continue;
+    }
+    if (format[j] == 'l') ++j;
+    if (j < format.size() && format[j] == 'd' && next != values.end()) {
+      text += std::to_string(*next++);
+      i = j;
+      continue;
+    }
+    text.push_back(format[i]);
+  }
+  return text;
+}

@@ -1,0 +1,88 @@
+// The session log and how its fields are read.
+//
+// Implementation details. The log is written by the dial-up program, one fixed-length record of
+// 56 bytes per online session; record k (from 0) begins at byte 56*k. Of each record the program
+// reads six fields of decimal text, each at a fixed offset and of a fixed width:
+//
+//   offset  width  field
+//        5      2  month, 1 to 12
+//       11      2  start hour, 0 to 23
+//       20      2  length, hours
+//       23      2  length, minutes
+//       26      2  length, seconds
+//       30      4  telephone charge in yen, right-aligned
+//
+// A record as the dial-up program writes it is 54 characters and CR LF, for example
+//   "1996/05/10 07:12:00 00:12:40   120" padded with spaces.
+// The other bytes carry nothing the program uses.
+//
+// The log is read as an MS-DOS text stream wherever it now lies: a field read starts at raw byte
+// 56*k + offset and takes bytes one at a time; a CR byte is dropped and does not count toward the
+// width; a Ctrl-Z byte or the end of the file stops the read ("runs into the end of the data"),
+// keeping what came before it. Each read stands alone, so a read positioned past a Ctrl-Z reads
+// what is there. The text kept is converted by leading_int, so " 5" and "05" are 5 and a blank or
+// empty field is 0.
+//
+// The log is never loaded whole: reads go through a buffer of whole records, so a field costs no
+// system call when its bytes are already held.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "host/host.h"
+#include "tally/wrap.h"
+
+inline constexpr std::uint64_t kRecordSize = 56;
+
+struct FieldSpec {
+  std::uint64_t offset;
+  std::size_t width;
+};
+inline constexpr FieldSpec kMonthField{5, 2};
+inline constexpr FieldSpec kStartHourField{11, 2};
+inline constexpr FieldSpec kLengthHoursField{20, 2};
+inline constexpr FieldSpec kLengthMinutesField{23, 2};
+inline constexpr FieldSpec kLengthSecondsField{26, 2};
+inline constexpr FieldSpec kFeeField{30, 4};
+
+inline constexpr char kCtrlZ = 0x1A;
+
+// A file read through the text-stream rules, at absolute offsets, with a buffer of its own.
+struct TextFile {
+  host::File file;
+  std::unique_ptr<char[]> buffer;
+  std::uint64_t buffer_start = 0;  // file offset of buffer[0]
+  std::size_t buffer_size = 0;     // bytes held
+  bool buffer_reaches_end = false; // the file ends right after the bytes held
+  bool failed = false;             // a read failed: the file could not be read
+  // The last run of CR bytes found, [cr_start, cr_end), so that later reads that start inside it
+  // do not walk it again.
+  std::uint64_t cr_start = 0;
+  std::uint64_t cr_end = 0;
+};
+
+// Records held at once; 65520 bytes.
+inline constexpr std::size_t kBufferRecords = 1170;
+
+// Takes an open file; its reads start with an empty buffer.
+TextFile text_file(host::File file);
+void close(TextFile& text);
+
+// The byte at `offset`, or -1 past the end of the file or when it cannot be read (failed is then
+// set). No text-stream rule is applied here.
+int byte_at(TextFile& text, std::uint64_t offset);
+
+struct FieldRead {
+  wrap::i32 value;    // leading_int of the text kept
+  std::size_t kept;   // bytes kept
+  bool ran_into_end;  // stopped at the end of the data before the width was filled
+};
+
+// Reads `width` characters at `offset` under the text-stream rules.
+FieldRead read_text(TextFile& text, std::uint64_t offset, std::size_t width);
+
+inline FieldRead read_field(TextFile& log, std::uint64_t record, FieldSpec field) {
+  return read_text(log, record * kRecordSize + field.offset, field.width);
+}

@@ -1,0 +1,53 @@
+#include "tally/tally.h"
+
+using wrap::i16;
+using wrap::i32;
+
+PassResult tally_phone_charges(TextFile& log, i16 selected, i16 previous, MonthTally& this_month,
+                               MonthTally& last_month) {
+  for (std::uint64_t k = 0;; ++k) {
+    const i32 fee = read_field(log, k, kFeeField).value;
+    const i16 month = wrap::to16(read_field(log, k, kMonthField).value);
+    if (log.failed) return {PassStatus::unreadable, k + 1};
+    if (month == selected) {
+      this_month.phone_charge = wrap::add(this_month.phone_charge, fee);
+    } else if (month == previous) {
+      last_month.phone_charge = wrap::add(last_month.phone_charge, fee);
+    }
+    if (fee == 0) return {PassStatus::ok, k + 1};
+  }
+}
+
+PassResult tally_sessions(TextFile& log, i16 selected, i16 previous, MonthTally& this_month,
+                          MonthTally& last_month) {
+  for (std::uint64_t k = 0;; ++k) {
+    const FieldRead month_read = read_field(log, k, kMonthField);
+    if (log.failed) return {PassStatus::unreadable, k + 1};
+    if (month_read.kept == 0) return {PassStatus::ok, k + 1};  // wholly past the data
+    const i16 month = wrap::to16(month_read.value);
+    MonthTally* tally = month == selected ? &this_month : month == previous ? &last_month : nullptr;
+    if (tally == nullptr) {
+      if (month_read.ran_into_end) return {PassStatus::ok, k + 1};
+      continue;
+    }
+    const i32 hours = read_field(log, k, kLengthHoursField).value;
+    const i32 minutes = read_field(log, k, kLengthMinutesField).value;
+    const i32 call_minutes = wrap::add(wrap::add(wrap::mul(hours, 60), minutes), 1);
+    const i16 start_hour = wrap::to16(read_field(log, k, kStartHourField).value);
+    const FieldRead seconds = read_field(log, k, kLengthSecondsField);
+    if (log.failed) return {PassStatus::unreadable, k + 1};
+
+    tally->call_minutes = wrap::add(tally->call_minutes, call_minutes);
+    if (start_hour > 2 && start_hour < 12) tally->early_logins = wrap::add(tally->early_logins, 1);
+    tally->logins = wrap::add(tally->logins, 1);
+    const i32 billed = billed_minutes(call_minutes, seconds.value);
+    tally->service_charge =
+        wrap::add(tally->service_charge, wrap::mul(billed, kYenPerBilledMinute));
+    if (seconds.ran_into_end) return {PassStatus::ok, k + 1};
+  }
+}
+
+i32 billed_minutes(i32 call_minutes, i32 length_seconds) {
+  if (call_minutes == 1) return 1;
+  return length_seconds < 38 ? wrap::sub(call_minutes, 1) : call_minutes;
+}

@@ -1,0 +1,168 @@
+#include "tally/tally.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/test_util.h"
+
+namespace {
+
+struct Tallied {
+  MonthTally this_month;
+  MonthTally last_month;
+  PassResult first;
+  PassResult second;
+};
+
+// Both passes over `bytes`, as the run makes them.
+Tallied tally(const std::string& bytes, wrap::i16 selected, wrap::i16 previous) {
+  TempDir dir;
+  write_file(dir / "MOSDAK.TEL", bytes);
+  host::File file;
+  EXPECT_EQ(host::open_for_reading(dir / "MOSDAK.TEL", file), host::OpenStatus::ok);
+  TextFile log = text_file(file);
+  Tallied t{};
+  t.first = tally_phone_charges(log, selected, previous, t.this_month, t.last_month);
+  t.second = tally_sessions(log, selected, previous, t.this_month, t.last_month);
+  close(log);
+  return t;
+}
+
+void expect_tally(const MonthTally& got, const MonthTally& want) {
+  EXPECT_EQ(got.phone_charge, want.phone_charge);
+  EXPECT_EQ(got.call_minutes, want.call_minutes);
+  EXPECT_EQ(got.service_charge, want.service_charge);
+  EXPECT_EQ(got.logins, want.logins);
+  EXPECT_EQ(got.early_logins, want.early_logins);
+}
+
+}  // namespace
+
+TEST(BilledMinutes, ThirtyEightSecondsMakeTheMinute) {
+  struct Case {
+    int call_minutes, seconds, want;
+  } cases[] = {
+      {2, 37, 1},  // 0:01:37
+      {2, 38, 2},  // 0:01:38
+      {1, 5, 1},   // a single minute stays 1
+      {1, 59, 1},
+      {63, 37, 62},
+      {63, 38, 63},
+      {0, 0, -1},  // a length field of -1 hours and 59 minutes: what the fields give
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.call_minutes << " minutes, " << c.seconds << " s");
+    EXPECT_EQ(billed_minutes(c.call_minutes, c.seconds), c.want);
+  }
+}
+
+TEST(Tally, OneSessionOfTheMonth) {
+  const Tallied t = tally(record(5, 7, 0, 0, 20, 80), 5, 4);
+  expect_tally(t.this_month, {80, 1, 20, 1, 1});
+  expect_tally(t.last_month, {});
+  EXPECT_EQ(t.first.status, PassStatus::ok);
+  EXPECT_EQ(t.second.status, PassStatus::ok);
+}
+
+TEST(Tally, LengthsStartHoursAndMonths) {
+  const std::string log = record(5, 2, 1, 2, 37, 100)    // 63 minutes, 62 billed, not early
+                          + record(5, 3, 1, 2, 38, 100)  // 63 and 63, early
+                          + record(5, 11, 0, 0, 0, 10)   // early: 11 is the last early hour
+                          + record(5, 12, 0, 0, 0, 10)   // 12 is not early
+                          + record(4, 8, 0, 5, 0, 30)    // last month
+                          + record(6, 8, 0, 5, 0, 999)   // a third month counts nowhere
+                          + record(5, 23, 0, 0, 59, 20);
+  const Tallied t = tally(log, 5, 4);
+  expect_tally(t.this_month, {240, 63 + 63 + 1 + 1 + 1, (62 + 63 + 1 + 1 + 1) * 20, 5, 2});
+  expect_tally(t.last_month, {30, 6, 100, 1, 1});
+  EXPECT_EQ(t.first.records, 8u);   // the record past the end reads fee 0
+  EXPECT_EQ(t.second.records, 8u);  // and no month
+}
+
+TEST(Tally, AZeroFeeEndsOnlyThePhoneCharges) {
+  const std::string log = record(5, 8, 0, 1, 0, 50) + record(4, 8, 0, 1, 0, 40) +
+                          record(5, 8, 0, 1, 0, 0)  // fee 0: the telephone charges end here
+                          + record(5, 8, 0, 1, 0, 70) + record(4, 8, 0, 1, 0, 60);
+  const Tallied t = tally(log, 5, 4);
+  EXPECT_EQ(t.this_month.phone_charge, 50);
+  EXPECT_EQ(t.last_month.phone_charge, 40);
+  EXPECT_EQ(t.first.records, 3u);
+  EXPECT_EQ(t.this_month.logins, 3);
+  EXPECT_EQ(t.last_month.logins, 2);
+}
+
+TEST(Tally, ACutLastRecord) {
+  const std::string full = record(5, 8, 0, 10, 0, 100);
+  struct Case {
+    const char* name;
+    std::size_t keep;  // bytes of the last record left
+    MonthTally want;
+    std::uint64_t second_pass_records;
+  } cases[] = {
+      {"after its minutes", 25, {100, 22, 400, 2, 2}, 2},  // 0:10 with 0 seconds: 10 billed
+      {"inside its fee, after 12 of 1234", 32, {112, 22, 420, 2, 2}, 3},
+      {"inside its month", 6, {100, 11, 200, 1, 1}, 2},  // month "0": neither month
+      {"before its month", 3, {100, 11, 200, 1, 1}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string last = record(5, 8, 0, 10, 45, 1234).substr(0, c.keep);
+    const Tallied t = tally(full + last, 5, 4);
+    expect_tally(t.this_month, c.want);
+    EXPECT_EQ(t.second.records, c.second_pass_records);
+  }
+}
+
+TEST(Tally, JanuaryWithDecember) {
+  const std::string log = record(12, 8, 0, 1, 0, 10) + record(1, 8, 0, 1, 0, 20) +
+                          record(12, 20, 0, 1, 0, 30);  // the same month of another year counts
+  const Tallied t = tally(log, 1, 12);
+  EXPECT_EQ(t.this_month.phone_charge, 20);
+  EXPECT_EQ(t.last_month.phone_charge, 40);
+  EXPECT_EQ(t.last_month.logins, 2);
+}
+
+TEST(Tally, MonthZeroMatchesBlankMonthsButNotThePastTheEnd) {
+  std::string blank = record(5, 8, 0, 1, 0, 10);
+  blank.replace(5, 2, "  ");
+  const Tallied t = tally(blank + record(5, 8, 0, 1, 0, 10), 0, -1);
+  EXPECT_EQ(t.this_month.phone_charge, 10);
+  EXPECT_EQ(t.this_month.logins, 1);  // the record past the end counts nothing
+  EXPECT_EQ(t.second.records, 3u);
+}
+
+TEST(Tally, CtrlZInTheFirstMonthEndsTheSecondPassOnly) {
+  std::string first = record(5, 8, 0, 1, 0, 10);
+  first[5] = '\x1a';
+  const Tallied t = tally(first + record(5, 8, 0, 1, 0, 20), 5, 4);
+  EXPECT_EQ(t.this_month.phone_charge, 20);
+  EXPECT_EQ(t.this_month.logins, 0);
+  EXPECT_EQ(t.second.records, 1u);
+}
+
+TEST(Tally, NegativeFeesSubtract) {
+  std::string log;
+  for (int i = 0; i < 3; ++i) log += record(5, 8, 0, 1, 0, 0).replace(30, 4, "9999");
+  // Fee fields hold at most four digits; a fee of -1 from "  -1" subtracts.
+  log += record(5, 8, 0, 1, 0, 0).replace(30, 4, "  -1");
+  const Tallied t = tally(log, 5, 4);
+  EXPECT_EQ(t.this_month.phone_charge, 3 * 9999 - 1);
+}
+
+TEST(Tally, EveryPassEndsWithinTheFile) {
+  // Logs of stray bytes: each pass looks at no more records than the file holds, plus one.
+  const std::string strays[] = {
+      std::string(1000, '\r') + "99",
+      std::string(560, '5'),
+      std::string(300, '\x1a') + std::string(300, '1'),
+      "",
+  };
+  for (const std::string& bytes : strays) {
+    SCOPED_TRACE(bytes.size());
+    const std::uint64_t bound = (bytes.size() + kRecordSize - 1) / kRecordSize + 1;
+    for (wrap::i16 month : {0, 1, 5, 12, 13, -1, 55, 99}) {
+      const Tallied t = tally(bytes, month, month == 1 ? 12 : month - 1);
+      EXPECT_LE(t.first.records, bound);
+      EXPECT_LE(t.second.records, bound);
+    }
+  }
+}

@@ -1,0 +1,66 @@
+// Helpers shared by the tests: temporary directories, files, log records, captured output and
+// runs of the built program.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "report/output.h"
+#include "tally/locate.h"
+
+// A fresh directory, removed with everything in it when the test ends.
+struct TempDir {
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string path;
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+// Runs the test body in another current directory, and goes back afterwards.
+struct ScopedChdir {
+  explicit ScopedChdir(const std::string& dir);
+  ~ScopedChdir();
+  ScopedChdir(const ScopedChdir&) = delete;
+  ScopedChdir& operator=(const ScopedChdir&) = delete;
+  std::string previous;
+};
+
+void write_file(const std::string& path, const std::string& bytes);
+std::optional<std::string> read_file(const std::string& path);
+std::vector<std::string> list_dir(const std::string& dir);
+
+// A session record as the dial-up program writes it: 54 characters and CR LF, e.g.
+// "1996/05/10 07:12:00 00:12:40   120" padded with spaces.
+std::string record(int month, int start_hour, int hours, int minutes, int seconds, int fee);
+
+// An output sink that keeps what it is given.
+struct CapturedOutput {
+  CapturedOutput();
+  Output out;
+  std::string text;
+  bool fail_writes = false;
+};
+
+// An environment with just these variables.
+Environment fake_environment(std::map<std::string, std::string> variables);
+
+// The program's bytes as a UTF-8 test can spell them.
+std::string sjis(const std::string& utf8);
+
+struct BinaryRun {
+  int status;
+  std::string out;
+};
+struct BinaryOptions {
+  std::vector<std::string> arguments;
+  std::map<std::string, std::string> environment;  // added to a small clean environment
+  std::string directory = ".";                     // the current directory of the run
+  std::string date;                                // "YYYY-MM-DD" for faketime, or "" for now
+  std::string program = PLOVIK_BINARY;
+};
+// Runs the built program with its standard output in a pipe.
+BinaryRun run_binary(const BinaryOptions& options);
