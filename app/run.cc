@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include "app/run_state.h"
+#include "report/report.h"
 #include "report/texts.h"
 #include "tally/leading_int.h"
 
@@ -60,5 +61,6 @@ int run(const RunInputs& inputs, Output& out) {
   }
   state.no_previous = state.last_month.service_charge == 0;
 
+  print_report(out, state);
   return finish(state, out, 0);
 }
