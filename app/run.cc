@@ -2,6 +2,7 @@
 
 #include "app/run_state.h"
 #include "report/report.h"
+#include "report/summary.h"
 #include "report/texts.h"
 #include "tally/leading_int.h"
 
@@ -60,6 +61,14 @@ int run(const RunInputs& inputs, Output& out) {
     return finish(state, out, 1);
   }
   state.no_previous = state.last_month.service_charge == 0;
+
+  const SummaryResult summary = write_summary(state);
+  if (summary.status == SummaryStatus::cannot_write) {
+    print(out, texts::kSummaryFailHead);
+    print(out, summary.path);
+    print(out, texts::kSummaryFailTail);
+    return finish(state, out, 1);
+  }
 
   print_report(out, state);
   return finish(state, out, 0);

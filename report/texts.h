@@ -8,6 +8,8 @@
 // \x1b[..m are ANSI colour sequences.
 #pragma once
 
+#include <string_view>
+
 #include "report/cp932.h"
 
 namespace texts {
@@ -82,5 +84,9 @@ inline constexpr auto kSummaryServiceLogins =
 inline constexpr auto kSummaryEarly = cp932::encode(u8"%ld\t　　　早朝ログイン回数\n");
 inline constexpr auto kSummaryLast =
     cp932::encode(u8"%ld\t先月の電話料金\n%d\t　　　通話時間\n");
+
+// The settings file and the summary data file.
+inline constexpr std::string_view kSettingsName = "plovik.cfg";
+inline constexpr std::string_view kSummaryName = "plovik.dat";
 
 }  // namespace texts
