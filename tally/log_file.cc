@@ -1,7 +1,5 @@
 #include "tally/log_file.h"
 
-#include "tally/leading_int.h"
-
 namespace {
 constexpr std::size_t kBufferSize = kBufferRecords * kRecordSize;
 
@@ -43,8 +41,8 @@ int byte_at(TextFile& text, std::uint64_t offset) {
   return static_cast<unsigned char>(text.buffer[offset - text.buffer_start]);
 }
 
-FieldRead read_text(TextFile& text, std::uint64_t offset, std::size_t width) {
-  char kept[8];
+FieldRead read_text_bytewise(TextFile& text, std::uint64_t offset, std::size_t width) {
+  char kept[kMaxFieldWidth];
   if (width > sizeof kept) width = sizeof kept;
   FieldRead read{0, 0, false};
   std::uint64_t at = offset;

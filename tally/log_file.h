@@ -32,6 +32,7 @@
 #include <memory>
 
 #include "host/host.h"
+#include "tally/leading_int.h"
 #include "tally/wrap.h"
 
 inline constexpr std::uint64_t kRecordSize = 56;
@@ -48,6 +49,9 @@ inline constexpr FieldSpec kLengthSecondsField{26, 2};
 inline constexpr FieldSpec kFeeField{30, 4};
 
 inline constexpr char kCtrlZ = 0x1A;
+
+// A read keeps at most this many characters, whatever width it is asked for.
+inline constexpr std::size_t kMaxFieldWidth = 8;
 
 // A file read through the text-stream rules, at absolute offsets, with a buffer of its own.
 struct TextFile {
@@ -80,8 +84,26 @@ struct FieldRead {
   bool ran_into_end;  // stopped at the end of the data before the width was filled
 };
 
+// Reads `width` characters at `offset` under the text-stream rules, byte by byte, filling the
+// buffer as it goes. Every read can be made this way; read_text takes it when it must.
+FieldRead read_text_bytewise(TextFile& text, std::uint64_t offset, std::size_t width);
+
 // Reads `width` characters at `offset` under the text-stream rules.
-FieldRead read_text(TextFile& text, std::uint64_t offset, std::size_t width);
+//
+// Nearly every field of a log lies wholly in the buffer, clear of the last CR run found, and holds
+// neither CR nor Ctrl-Z: then its bytes are the text kept as they stand, the width is filled and
+// nothing about the file is learned, so it is converted in place. Any other read goes byte by byte.
+inline FieldRead read_text(TextFile& text, std::uint64_t offset, std::size_t width) {
+  const std::uint64_t at = offset - text.buffer_start;
+  if (offset >= text.buffer_start && width <= kMaxFieldWidth && at <= text.buffer_size &&
+      width <= text.buffer_size - at && (text.cr_end <= offset || text.cr_start >= offset + width)) {
+    const char* bytes = text.buffer.get() + at;
+    bool plain = true;
+    for (std::size_t i = 0; i < width; ++i) plain &= bytes[i] != '\r' && bytes[i] != kCtrlZ;
+    if (plain) return {leading_int({bytes, width}), width, false};
+  }
+  return read_text_bytewise(text, offset, width);
+}
 
 inline FieldRead read_field(TextFile& log, std::uint64_t record, FieldSpec field) {
   return read_text(log, record * kRecordSize + field.offset, field.width);
