@@ -7,4 +7,24 @@
 // Reads a number the way the month argument and every log field are read: leading whitespace
 // (space, tab, LF, VT, FF, CR) skipped, one optional sign, then decimal digits up to the first other
 // character. No digits give 0; a value beyond 32 bits wraps around modulo 2^32.
-wrap::i32 leading_int(std::string_view text);
+//
+// Defined here so that each field read, whose width is known where it is made, converts its few
+// bytes without a call.
+constexpr wrap::i32 leading_int(std::string_view text) {
+  std::size_t i = 0;
+  auto is_space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  };
+  while (i < text.size() && is_space(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  wrap::u32 value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10u + static_cast<wrap::u32>(text[i] - '0');
+  }
+  if (negative) value = 0u - value;
+  return wrap::to32(value);
+}
