@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "host/host.h"
 #include "tally/leading_int.h"
@@ -92,15 +93,18 @@ FieldRead read_text_bytewise(TextFile& text, std::uint64_t offset, std::size_t w
 //
 // Nearly every field of a log lies wholly in the buffer, clear of the last CR run found, and holds
 // neither CR nor Ctrl-Z: then its bytes are the text kept as they stand, the width is filled and
-// nothing about the file is learned, so it is converted in place. Any other read goes byte by byte.
+// nothing about the file is learned, so it is converted in place (most often it is spaces and
+// digits). Any other read goes byte by byte.
 inline FieldRead read_text(TextFile& text, std::uint64_t offset, std::size_t width) {
-  const std::uint64_t at = offset - text.buffer_start;
-  if (offset >= text.buffer_start && width <= kMaxFieldWidth && at <= text.buffer_size &&
-      width <= text.buffer_size - at && (text.cr_end <= offset || text.cr_start >= offset + width)) {
-    const char* bytes = text.buffer.get() + at;
+  const std::uint64_t at = offset - text.buffer_start;  // very large when before the buffer
+  if (width <= kMaxFieldWidth && at < text.buffer_size && width <= text.buffer_size - at &&
+      (offset >= text.cr_end || offset + width <= text.cr_start)) {
+    const std::string_view field{text.buffer.get() + at, width};
+    wrap::i32 value = 0;
+    if (spaces_then_digits(field, value)) return {value, width, false};
     bool plain = true;
-    for (std::size_t i = 0; i < width; ++i) plain &= bytes[i] != '\r' && bytes[i] != kCtrlZ;
-    if (plain) return {leading_int({bytes, width}), width, false};
+    for (const char c : field) plain &= c != '\r' && c != kCtrlZ;
+    if (plain) return {leading_int(field), width, false};
   }
   return read_text_bytewise(text, offset, width);
 }
