@@ -66,6 +66,11 @@ struct TextFile {
   // do not walk it again.
   std::uint64_t cr_start = 0;
   std::uint64_t cr_end = 0;
+  // Where fields are taken straight from the buffer: a read of at most kMaxFieldWidth characters
+  // that starts at an offset in [plain_start, plain_start + plain_limit) lies wholly among the
+  // bytes held and clear of the CR run. log_file.cc keeps these whenever either changes.
+  std::uint64_t plain_start = 0;
+  std::size_t plain_limit = 0;
 };
 
 // Records held at once; 65520 bytes.
@@ -96,10 +101,9 @@ FieldRead read_text_bytewise(TextFile& text, std::uint64_t offset, std::size_t w
 // nothing about the file is learned, so it is converted in place (most often it is spaces and
 // digits). Any other read goes byte by byte.
 inline FieldRead read_text(TextFile& text, std::uint64_t offset, std::size_t width) {
-  const std::uint64_t at = offset - text.buffer_start;  // very large when before the buffer
-  if (width <= kMaxFieldWidth && at < text.buffer_size && width <= text.buffer_size - at &&
-      (offset >= text.cr_end || offset + width <= text.cr_start)) {
-    const std::string_view field{text.buffer.get() + at, width};
+  const std::uint64_t at = offset - text.plain_start;  // very large when before it
+  if (width <= kMaxFieldWidth && at < text.plain_limit) {
+    const std::string_view field{text.buffer.get() + (offset - text.buffer_start), width};
     wrap::i32 value = 0;
     if (spaces_then_digits(field, value)) return {value, width, false};
     bool plain = true;

@@ -116,6 +116,27 @@ std::string stray_log(std::uint64_t& random, std::size_t size) {
 
 }  // namespace
 
+namespace {
+
+// The same read made in place where it can be (read_text) and byte by byte: both must give the
+// same and leave their readers alike.
+bool same_read(TextFile& fast, TextFile& bytewise, std::uint64_t offset, std::size_t width) {
+  const FieldRead a = read_text(fast, offset, width);
+  const FieldRead b = read_text_bytewise(bytewise, offset, width);
+  const bool same = a.value == b.value && a.kept == b.kept && a.ran_into_end == b.ran_into_end &&
+                    fast.buffer_start == bytewise.buffer_start &&
+                    fast.buffer_size == bytewise.buffer_size && fast.cr_start == bytewise.cr_start &&
+                    fast.cr_end == bytewise.cr_end && fast.failed == bytewise.failed;
+  EXPECT_TRUE(same) << "offset " << offset << ", width " << width << ": value " << a.value << " / "
+                    << b.value << ", kept " << a.kept << " / " << b.kept << ", ran into the end "
+                    << a.ran_into_end << " / " << b.ran_into_end << ", CRs [" << fast.cr_start
+                    << ", " << fast.cr_end << ") / [" << bytewise.cr_start << ", "
+                    << bytewise.cr_end << ")";
+  return same;
+}
+
+}  // namespace
+
 // read_text converts a field in place when its bytes allow it. Whatever the bytes and wherever the
 // buffer stands, it must give what the byte-by-byte read gives and leave the reader as that read
 // leaves it, even when the file changes under the reads.
@@ -126,33 +147,30 @@ TEST(ReadText, InPlaceReadsAreByteByByteReads) {
   write_file(dir / "f", stray_log(random, size));
   TextFile fast = open_text(dir / "f");
   TextFile bytewise = open_text(dir / "f");
-  auto same_read = [&](std::uint64_t offset, std::size_t width) {
-    const FieldRead a = read_text(fast, offset, width);
-    const FieldRead b = read_text_bytewise(bytewise, offset, width);
-    const bool same = a.value == b.value && a.kept == b.kept && a.ran_into_end == b.ran_into_end &&
-                      fast.buffer_start == bytewise.buffer_start &&
-                      fast.buffer_size == bytewise.buffer_size &&
-                      fast.cr_start == bytewise.cr_start && fast.cr_end == bytewise.cr_end &&
-                      fast.failed == bytewise.failed;
-    EXPECT_TRUE(same) << "offset " << offset << ", width " << width << ": value " << a.value
-                      << " / " << b.value << ", kept " << a.kept << " / " << b.kept
-                      << ", ran into the end " << a.ran_into_end << " / " << b.ran_into_end
-                      << ", CRs [" << fast.cr_start << ", " << fast.cr_end << ") / ["
-                      << bytewise.cr_start << ", " << bytewise.cr_end << ")";
-    return same;
+  auto same = [&](std::uint64_t offset, std::size_t width) {
+    return same_read(fast, bytewise, offset, width);
   };
   const FieldSpec fields[] = {kFeeField,        kMonthField,         kLengthHoursField,
                               kLengthMinutesField, kStartHourField, kLengthSecondsField};
   for (int round = 0; round < 2; ++round) {
-    // The passes' reads, record by record past the end, then reads anywhere.
+    // The passes' reads, record by record past the end, and at the end of each fill every read
+    // that ends there or just past it; then reads anywhere.
     for (std::uint64_t k = 0; k * kRecordSize < size + 2 * kRecordSize; ++k) {
       for (const FieldSpec& field : fields) {
-        ASSERT_TRUE(same_read(k * kRecordSize + field.offset, field.width));
+        ASSERT_TRUE(same(k * kRecordSize + field.offset, field.width));
+      }
+      const std::uint64_t end = fast.buffer_start + fast.buffer_size;
+      if ((k + 1) * kRecordSize == end || (k * kRecordSize < end && (k + 1) * kRecordSize > end)) {
+        for (std::uint64_t at = end - 12; at <= end + 1; ++at) {
+          for (std::size_t width = 0; width <= kMaxFieldWidth + 2; ++width) {
+            ASSERT_TRUE(same(at, width));
+          }
+        }
       }
     }
     for (int i = 0; i < 1000; ++i) {
       const std::uint64_t r = next_random(random);
-      ASSERT_TRUE(same_read(r % (size + 100), r / (size + 100) % (kMaxFieldWidth + 3)));
+      ASSERT_TRUE(same(r % (size + 100), r / (size + 100) % (kMaxFieldWidth + 3)));
     }
     // Other bytes in the same file, and the buffer refilled from them elsewhere: the CRs the
     // readers remember are passed over where they were, whatever now lies there.
@@ -164,10 +182,46 @@ TEST(ReadText, InPlaceReadsAreByteByByteReads) {
     byte_at(bytewise, elsewhere);
     for (std::uint64_t at = cr_start - std::min<std::uint64_t>(cr_start, 9); at <= cr_end; ++at) {
       for (std::size_t width = 0; width <= kMaxFieldWidth + 2; ++width) {
-        ASSERT_TRUE(same_read(at, width));
+        ASSERT_TRUE(same(at, width));
       }
     }
   }
+  close(fast);
+  close(bytewise);
+}
+
+// Runs of CRs remembered at the edges of the bytes held. One whose last byte is the first byte
+// held: a read starting there still passes over it, though the file now holds digits there. One
+// that goes on past the last byte held: no read after it is taken from the buffer.
+TEST(ReadText, RememberedCRsAtTheEdgesOfTheBytesHeld) {
+  const std::uint64_t fill = kBufferRecords * kRecordSize;
+  const std::uint64_t first = fill + 5 * kRecordSize;  // where a refill for that record starts
+  std::string bytes(3 * fill, '7');
+  bytes.replace(first - 2, 3, "\r\r\r");
+  bytes.replace(fill - 1, 3, "\r\r\r");
+  TempDir dir;
+  write_file(dir / "f", bytes);
+  TextFile fast = open_text(dir / "f");
+  TextFile bytewise = open_text(dir / "f");
+
+  ASSERT_TRUE(same_read(fast, bytewise, first - 4, 4));  // "77", the CRs, "77"
+  ASSERT_EQ(fast.cr_end, first + 1);
+  bytes.replace(first - 2, 3, "123");
+  write_file(dir / "f", bytes);
+  for (TextFile* text : {&fast, &bytewise}) {
+    byte_at(*text, 0);
+    byte_at(*text, first);
+    ASSERT_EQ(text->buffer_start, first);
+  }
+  for (std::size_t width = 1; width <= 4; ++width) EXPECT_TRUE(same_read(fast, bytewise, first, width));
+
+  ASSERT_TRUE(same_read(fast, bytewise, fill - 3, 4));  // across the end of the first fill
+  ASSERT_EQ(fast.cr_end, fill + 2);
+  for (TextFile* text : {&fast, &bytewise}) {
+    byte_at(*text, 0);
+    ASSERT_EQ(text->buffer_start + text->buffer_size, fill);
+  }
+  for (std::uint64_t at = fill + 4; at >= fill - 9; --at) EXPECT_TRUE(same_read(fast, bytewise, at, 2));
   close(fast);
   close(bytewise);
 }
