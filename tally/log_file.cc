@@ -15,6 +15,7 @@ void find_plain_bytes(TextFile& text) {
   if (text.cr_start < end && text.cr_end > text.buffer_start) from = std::min(text.cr_end, end);
   text.plain_start = from;
   text.plain_limit = end - from >= kMaxFieldWidth ? end - from - (kMaxFieldWidth - 1) : 0;
+  text.plain_bytes = text.buffer.get() + (from - text.buffer_start);
 }
 
 bool refill(TextFile& text, std::uint64_t offset) {

@@ -71,6 +71,7 @@ struct TextFile {
   // bytes held and clear of the CR run. log_file.cc keeps these whenever either changes.
   std::uint64_t plain_start = 0;
   std::size_t plain_limit = 0;
+  const char* plain_bytes = nullptr;  // the byte at plain_start, in the buffer
 };
 
 // Records held at once; 65520 bytes.
@@ -103,7 +104,7 @@ FieldRead read_text_bytewise(TextFile& text, std::uint64_t offset, std::size_t w
 inline FieldRead read_text(TextFile& text, std::uint64_t offset, std::size_t width) {
   const std::uint64_t at = offset - text.plain_start;  // very large when before it
   if (width <= kMaxFieldWidth && at < text.plain_limit) {
-    const std::string_view field{text.buffer.get() + (offset - text.buffer_start), width};
+    const std::string_view field{text.plain_bytes + at, width};
     wrap::i32 value = 0;
     if (spaces_then_digits(field, value)) return {value, width, false};
     bool plain = true;
