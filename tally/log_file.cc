@@ -1,9 +1,22 @@
 #include "tally/log_file.h"
 
-#include "tally/leading_int.h"
+#include <algorithm>
 
 namespace {
 constexpr std::size_t kBufferSize = kBufferRecords * kRecordSize;
+
+// Sets where fields may be taken straight from the buffer, after the bytes held or the CR run
+// changed: the bytes held from the end of the CR run on when it ends among them or past them,
+// otherwise all of them; less the last kMaxFieldWidth - 1, so that a read that starts in them
+// ends in them.
+void find_plain_bytes(TextFile& text) {
+  const std::uint64_t end = text.buffer_start + text.buffer_size;
+  std::uint64_t from = text.buffer_start;
+  if (text.cr_start < end && text.cr_end > text.buffer_start) from = std::min(text.cr_end, end);
+  text.plain_start = from;
+  text.plain_limit = end - from >= kMaxFieldWidth ? end - from - (kMaxFieldWidth - 1) : 0;
+  text.plain_bytes = text.buffer.get() + (from - text.buffer_start);
+}
 
 bool refill(TextFile& text, std::uint64_t offset) {
   // Start at the beginning of the record that holds `offset`, so that every field of a record
@@ -13,11 +26,13 @@ bool refill(TextFile& text, std::uint64_t offset) {
   if (n < 0) {
     text.failed = true;
     text.buffer_size = 0;
+    find_plain_bytes(text);
     return false;
   }
   text.buffer_start = start;
   text.buffer_size = static_cast<std::size_t>(n);
   text.buffer_reaches_end = text.buffer_size < kBufferSize;
+  find_plain_bytes(text);
   return true;
 }
 }  // namespace
@@ -43,8 +58,8 @@ int byte_at(TextFile& text, std::uint64_t offset) {
   return static_cast<unsigned char>(text.buffer[offset - text.buffer_start]);
 }
 
-FieldRead read_text(TextFile& text, std::uint64_t offset, std::size_t width) {
-  char kept[8];
+FieldRead read_text_bytewise(TextFile& text, std::uint64_t offset, std::size_t width) {
+  char kept[kMaxFieldWidth];
   if (width > sizeof kept) width = sizeof kept;
   FieldRead read{0, 0, false};
   std::uint64_t at = offset;
@@ -58,6 +73,7 @@ FieldRead read_text(TextFile& text, std::uint64_t offset, std::size_t width) {
     if (c == '\r') {
       if (at != text.cr_end) text.cr_start = at;
       text.cr_end = at + 1;
+      find_plain_bytes(text);
     } else {
       kept[read.kept++] = static_cast<char>(c);
     }

@@ -30,8 +30,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "host/host.h"
+#include "tally/leading_int.h"
 #include "tally/wrap.h"
 
 inline constexpr std::uint64_t kRecordSize = 56;
@@ -49,6 +51,9 @@ inline constexpr FieldSpec kFeeField{30, 4};
 
 inline constexpr char kCtrlZ = 0x1A;
 
+// A read keeps at most this many characters, whatever width it is asked for.
+inline constexpr std::size_t kMaxFieldWidth = 8;
+
 // A file read through the text-stream rules, at absolute offsets, with a buffer of its own.
 struct TextFile {
   host::File file;
@@ -61,6 +66,12 @@ struct TextFile {
   // do not walk it again.
   std::uint64_t cr_start = 0;
   std::uint64_t cr_end = 0;
+  // Where fields are taken straight from the buffer: a read of at most kMaxFieldWidth characters
+  // that starts at an offset in [plain_start, plain_start + plain_limit) lies wholly among the
+  // bytes held and clear of the CR run. log_file.cc keeps these whenever either changes.
+  std::uint64_t plain_start = 0;
+  std::size_t plain_limit = 0;
+  const char* plain_bytes = nullptr;  // the byte at plain_start, in the buffer
 };
 
 // Records held at once; 65520 bytes.
@@ -80,8 +91,28 @@ struct FieldRead {
   bool ran_into_end;  // stopped at the end of the data before the width was filled
 };
 
+// Reads `width` characters at `offset` under the text-stream rules, byte by byte, filling the
+// buffer as it goes. Every read can be made this way; read_text takes it when it must.
+FieldRead read_text_bytewise(TextFile& text, std::uint64_t offset, std::size_t width);
+
 // Reads `width` characters at `offset` under the text-stream rules.
-FieldRead read_text(TextFile& text, std::uint64_t offset, std::size_t width);
+//
+// Nearly every field of a log lies wholly in the buffer, clear of the last CR run found, and holds
+// neither CR nor Ctrl-Z: then its bytes are the text kept as they stand, the width is filled and
+// nothing about the file is learned, so it is converted in place (most often it is spaces and
+// digits). Any other read goes byte by byte.
+inline FieldRead read_text(TextFile& text, std::uint64_t offset, std::size_t width) {
+  const std::uint64_t at = offset - text.plain_start;  // very large when before it
+  if (width <= kMaxFieldWidth && at < text.plain_limit) {
+    const std::string_view field{text.plain_bytes + at, width};
+    wrap::i32 value = 0;
+    if (spaces_then_digits(field, value)) return {value, width, false};
+    bool plain = true;
+    for (const char c : field) plain &= c != '\r' && c != kCtrlZ;
+    if (plain) return {leading_int(field), width, false};
+  }
+  return read_text_bytewise(text, offset, width);
+}
 
 inline FieldRead read_field(TextFile& log, std::uint64_t record, FieldSpec field) {
   return read_text(log, record * kRecordSize + field.offset, field.width);

@@ -37,8 +37,10 @@ PassResult tally_sessions(TextFile& log, i16 selected, i16 previous, MonthTally&
     const FieldRead seconds = read_field(log, k, kLengthSecondsField);
     if (log.failed) return {PassStatus::unreadable, k + 1};
 
+    // The hours and seconds of sessions follow no pattern: counted without a branch on them.
+    const bool early = start_hour > 2 && start_hour < 12;
     tally->call_minutes = wrap::add(tally->call_minutes, call_minutes);
-    if (start_hour > 2 && start_hour < 12) tally->early_logins = wrap::add(tally->early_logins, 1);
+    tally->early_logins = wrap::add(tally->early_logins, early ? 1 : 0);
     tally->logins = wrap::add(tally->logins, 1);
     const i32 billed = billed_minutes(call_minutes, seconds.value);
     tally->service_charge =
@@ -49,5 +51,5 @@ PassResult tally_sessions(TextFile& log, i16 selected, i16 previous, MonthTally&
 
 i32 billed_minutes(i32 call_minutes, i32 length_seconds) {
   if (call_minutes == 1) return 1;
-  return length_seconds < 38 ? wrap::sub(call_minutes, 1) : call_minutes;
+  return wrap::sub(call_minutes, length_seconds < 38 ? 1 : 0);
 }
