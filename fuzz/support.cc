@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +21,9 @@ void fail(const char* file, int line, const char* what) {
 
 namespace {
 std::string make_scratch_dir() {
-  std::string base = "/dev/shm";
-  if (access(base.c_str(), W_OK) != 0) {
-    const char* tmp = std::getenv("TMPDIR");
-    base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/dev/shm";
+  if (access(base.c_str(), W_OK) != 0) base = "/tmp";
   std::string templ = base + "/plovik-fuzz-XXXXXX";
   if (mkdtemp(templ.data()) == nullptr) fail(__FILE__, __LINE__, "mkdtemp");
   return templ;
@@ -75,9 +74,11 @@ std::string stretch(std::uint8_t first, const std::uint8_t* rest, std::size_t si
   if (first < 0xF0 || size == 0) return once;
   const std::size_t edge = kBufferRecords * kRecordSize;
   const std::size_t want = edge - 8 * kRecordSize + (first - 0xF0u) * kRecordSize;
-  std::string out;
-  out.reserve(want + size);
-  while (out.size() < want) out += once;
+  // Whole copies of the bytes, enough to reach `want`, made by doubling.
+  const std::size_t total = (want + size - 1) / size * size;
+  std::string out = once;
+  out.reserve(total);
+  while (out.size() < total) out.append(out, 0, std::min(out.size(), total - out.size()));
   return out;
 }
 

@@ -14,8 +14,9 @@ namespace fuzz {
 #define FUZZ_CHECK(condition) \
   ((condition) ? static_cast<void>(0) : ::fuzz::fail(__FILE__, __LINE__, #condition))
 
-// A directory of this process's own, made on first use (in /dev/shm when there is one, so that
-// the summary's flushes to the disk cost nothing) and removed when the process exits.
+// A directory of this process's own, made on first use in $TMPDIR, or else in /dev/shm when there
+// is one (so that the summary's flushes to the disk cost nothing), and removed when the process
+// exits normally.
 const std::string& scratch_dir();
 
 // Replaces the file at `path` with `bytes`; aborts when it cannot.
