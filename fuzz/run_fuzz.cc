@@ -1,6 +1,6 @@
 // The whole run in-process: arguments, date, where the log lies and what it holds, the settings,
 // and an output that may fail. Whatever they are, the run ends with status 0 or 1 and its output
-// is the report or one of the program's messages.
+// is the report or one of the program's messages: the one that the inputs call for.
 //
 // Input:
 //   byte 0   bits 0-1: number of arguments (0 to 3)
@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "app/run.h"
+#include "fuzz/reference.h"
 #include "fuzz/support.h"
 #include "report/output.h"
 #include "report/texts.h"
@@ -130,10 +131,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(status == 1 && rest == texts::kInputError.view());
     return 0;
   }
+  // The month is reported exactly when the plain reading of the log finds charges for it.
+  const wrap::i16 selected = inputs.arguments.empty()
+                                 ? wrap::to16(date.month)
+                                 : wrap::to16(leading_int(inputs.arguments[0]));
+  const wrap::i16 previous = selected == 1 ? wrap::i16{12} : wrap::sub16(selected, 1);
+  MonthTally this_month, last_month;
+  ref::phone_charges(log, selected, previous, this_month, last_month);
+  FUZZ_CHECK((rest == texts::kNoMonth.view()) == (this_month.phone_charge == 0));
   if (status == 0) {
-    const wrap::i16 selected = inputs.arguments.empty()
-                                   ? wrap::to16(date.month)
-                                   : wrap::to16(leading_int(inputs.arguments[0]));
     FUZZ_CHECK(starts_with(rest, fill(texts::kHeader, {selected})));
     return 0;
   }
