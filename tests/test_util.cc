@@ -112,6 +112,15 @@ BinaryRun run_binary(const BinaryOptions& options) {
 
   std::map<std::string, std::string> vars = {
       {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"TZ", "UTC"}, {"LC_ALL", "C.UTF-8"}};
+  // A sanitizer build of the program runs with the options the tests were given. Under faketime
+  // a leak report dies in its symbolizer (a futex error, and faketime makes the death status 1):
+  // there reports come with bare addresses.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) vars[name] = value;
+  }
+  if (!options.date.empty() && vars.count("ASAN_OPTIONS") != 0) {
+    vars["ASAN_OPTIONS"] += ":symbolize=0";
+  }
   for (const auto& [name, value] : options.environment) vars[name] = value;
   std::vector<std::string> env;
   for (const auto& [name, value] : vars) env.push_back(name + "=" + value);

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Makes the fuzz targets' seed inputs in fuzz/corpus/ from logs of our own generator, with a few
+# damaged variants of the kinds users send: a cut record, CR LF rewritten to LF, Ctrl-Z padding,
+# stray bytes. The inputs are kept in the repository; run this again only to remake them.
+#   fuzz/make_corpus.sh [GENLOG]    (default: build/plovik_genlog)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+genlog=${1:-build/plovik_genlog}
+out=fuzz/corpus
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# Six sessions of April and six of May: 672 bytes.
+"$genlog" --records 6 --from 1996/04 "$tmp/apr"
+"$genlog" --records 6 --from 1996/05 --seed 2 "$tmp/may"
+cat "$tmp/apr" "$tmp/may" >"$tmp/log"
+head -c $((56 * 11 + 20)) "$tmp/log" >"$tmp/cut"          # the last record cut in its length
+sed 's/\r$//' "$tmp/log" >"$tmp/lf"                        # 55-byte records from then on
+{ cat "$tmp/log"; head -c 200 /dev/zero | tr '\0' '\032'; } >"$tmp/ctrlz"
+{ head -c 100 "$tmp/log"; printf '\007\377\000\r\r9'; tail -c +101 "$tmp/log"; } >"$tmp/stray"
+
+rm -rf "$out"
+mkdir -p "$out/passes" "$out/leading_int" "$out/settings" "$out/run"
+
+# passes: a repeat byte, then the log. 0xF3 repeats five records to a whole buffer and more.
+for name in log cut lf ctrlz stray; do
+  { printf '\000'; cat "$tmp/$name"; } >"$out/passes/$name"
+done
+{ printf '\363'; head -c $((56 * 5)) "$tmp/may"; } >"$out/passes/refills"
+
+# leading_int: field and argument texts.
+printf ' 12' >"$out/leading_int/padded"
+printf '  -1' >"$out/leading_int/negative_fee"
+printf '65541' >"$out/leading_int/wraps_to_5"
+printf ' \t\r\n\v\f+00000000000000000000004294967301x' >"$out/leading_int/long_digits"
+printf '1\0329' >"$out/leading_int/ctrl_z"
+
+# settings: a repeat byte, then the settings file.
+printf '\000C:/COMM/\r\nsecond line\r\n' >"$out/settings/directory"
+printf '\000 \tpre_ rest\r\n' >"$out/settings/prefix"
+printf '\000\r\n' >"$out/settings/empty_line"
+printf '\000ab\032cd' >"$out/settings/ctrl_z"
+{ printf '\000'; head -c 300 /dev/zero | tr '\0' 'a'; } >"$out/settings/long_line"
+printf '\364\r' >"$out/settings/cr_past_the_buffer"
+
+# run: flags, month, day, counted arguments and settings, then the log.
+run_seed() {  # NAME FLAGS MONTH DAY ARGUMENT... [-- SETTINGS] < LOG
+  local name=$1 flags=$2 month=$3 day=$4
+  shift 4
+  {
+    printf "\\$(printf '%03o' "$flags")\\$(printf '%03o' "$month")\\$(printf '%03o' "$day")"
+    while (($#)); do
+      if [ "$1" = -- ]; then shift; continue; fi
+      printf "\\$(printf '%03o' "${#1}")%s" "$1"
+      shift
+    done
+    cat
+  } >"$out/run/$name"
+}
+run_seed may 1 5 20 5 <"$tmp/log"
+run_seed current_month 0 5 20 <"$tmp/log"
+run_seed with_settings 5 6 1 5 -- 'pre_ x' <"$tmp/log"
+run_seed two_arguments 2 5 20 5 4 <"$tmp/log"
+run_seed month_65541 1 7 1 65541 <"$tmp/cut"
+run_seed lf 1 5 20 5 <"$tmp/lf"
+run_seed ctrlz_beside_program 9 5 20 4 <"$tmp/ctrlz"
+run_seed no_log 129 5 20 5 </dev/null
+run_seed directory 193 5 20 5 </dev/null
+run_seed fifo 209 5 20 5 </dev/null
+
+du -sh "$out"/*
