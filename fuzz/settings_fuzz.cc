@@ -49,18 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(lf == std::string::npos || lf + 1 == line.size());
 
   const std::string_view token = first_token(line);
-  FUZZ_CHECK(token.find_first_of(" \t\n") == std::string_view::npos);
+  FUZZ_CHECK(token.find_first_of(std::string_view(" \t\n\0", 4)) == std::string_view::npos);
+  // A NUL byte ends the line for the token.
+  const std::string_view text = std::string_view(line).substr(0, line.find('\0'));
   if (token.empty()) {
-    // No token: the line is all delimiters.
-    for (char c : line) FUZZ_CHECK(is_delimiter(c));
+    // No token: the line is all delimiters up to its end or a NUL.
+    for (char c : text) FUZZ_CHECK(is_delimiter(c));
     return 0;
   }
   // The token lies in the line, after delimiters only, and ends at a delimiter or the line's end.
-  FUZZ_CHECK(token.data() >= line.data() &&
-             token.data() + token.size() <= line.data() + line.size());
-  const std::size_t start = static_cast<std::size_t>(token.data() - line.data());
-  for (std::size_t i = 0; i < start; ++i) FUZZ_CHECK(is_delimiter(line[i]));
+  FUZZ_CHECK(token.data() >= text.data() &&
+             token.data() + token.size() <= text.data() + text.size());
+  const std::size_t start = static_cast<std::size_t>(token.data() - text.data());
+  for (std::size_t i = 0; i < start; ++i) FUZZ_CHECK(is_delimiter(text[i]));
   const std::size_t end = start + token.size();
-  FUZZ_CHECK(end == line.size() || is_delimiter(line[end]));
+  FUZZ_CHECK(end == text.size() || is_delimiter(text[end]));
   return 0;
 }

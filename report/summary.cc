@@ -34,6 +34,8 @@ std::string settings_first_line(TextFile& settings) {
 }
 
 std::string_view first_token(std::string_view line) {
+  // The line is a C string to the old program: a NUL byte ends it, and no path can hold one.
+  line = line.substr(0, line.find('\0'));
   std::size_t start = 0;
   while (start < line.size() && is_delimiter(line[start])) ++start;
   std::size_t end = start;

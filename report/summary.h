@@ -19,7 +19,8 @@
 // The first line of the settings file, as the text-stream rules give it, with its line end.
 std::string settings_first_line(TextFile& settings);
 
-// The first run of characters other than space, tab and line end; empty when there is none.
+// The first run of characters other than space, tab and line end, before any NUL byte; empty when
+// there is none.
 std::string_view first_token(std::string_view line);
 
 // The eleven lines, CR LF at the end of each.

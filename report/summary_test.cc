@@ -66,6 +66,9 @@ TEST(FirstToken, SpacesTabsAndLineEndsPartTokens) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(first_token(c.line), c.want);
   }
+  // A NUL byte ends the line: no path can hold one.
+  EXPECT_EQ(first_token(std::string_view("out/\0more\n", 10)), "out/");
+  EXPECT_EQ(first_token(std::string_view(" \0out/\n", 7)), "");
 }
 
 TEST(WriteSummary, ThePathComesFromTheSettingsFirstLine) {
