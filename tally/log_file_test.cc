@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/test_util.h"
+#include "tools/splitmix.h"
 
 namespace {
 
@@ -90,13 +91,6 @@ TEST(ReadText, SameBytesWhereverTheBufferStands) {
 }
 
 namespace {
-
-std::uint64_t next_random(std::uint64_t& state) {  // splitmix64
-  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
 
 // Mostly field text, with CRs (alone and in runs), Ctrl-Zs, signs and other bytes among it.
 std::string stray_log(std::uint64_t& random, std::size_t size) {

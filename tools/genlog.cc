@@ -12,14 +12,9 @@
 #include <cstring>
 #include <string>
 
-namespace {
+#include "tools/splitmix.h"
 
-std::uint64_t next_random(std::uint64_t& state) {  // splitmix64
-  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
+namespace {
 
 int below(std::uint64_t& state, int n) { return static_cast<int>(next_random(state) % static_cast<std::uint64_t>(n)); }
 
