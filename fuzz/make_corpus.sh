@@ -20,7 +20,7 @@ sed 's/\r$//' "$tmp/log" >"$tmp/lf"                        # 55-byte records fro
 { head -c 100 "$tmp/log"; printf '\007\377\000\r\r9'; tail -c +101 "$tmp/log"; } >"$tmp/stray"
 
 rm -rf "$out"
-mkdir -p "$out/passes" "$out/leading_int" "$out/settings" "$out/run"
+mkdir -p "$out/passes" "$out/leading_int" "$out/settings" "$out/run" "$out/console"
 
 # passes: a repeat byte, then the log. 0xF3 repeats five records to a whole buffer and more.
 for name in log cut lf ctrlz stray; do
@@ -67,5 +67,13 @@ run_seed ctrlz_beside_program 9 5 20 4 <"$tmp/ctrlz"
 run_seed no_log 129 5 20 5 </dev/null
 run_seed directory 193 5 20 5 </dev/null
 run_seed fifo 209 5 20 5 </dev/null
+
+# console: a byte for where the text is cut into pieces, then code page 932 text: a whole report,
+# a lead byte cut off at the end, bytes that are no character.
+plovik=$(realpath "$(dirname "$genlog")/plovik")
+cp "$tmp/log" "$tmp/MOSDAK.TEL"
+{ printf '\003'; MOSDAK=$tmp "$plovik" 5; } >"$out/console/report"
+printf '\000\201' >"$out/console/cut_lead"
+printf '\007a\200\225\134\245\377\375\201\137' >"$out/console/odd_bytes"
 
 du -sh "$out"/*

@@ -11,15 +11,18 @@
 #include "tests/test_util.h"
 
 TEST(Cp932ToUtf8, ConvertsAndKeepsWhatItCannot) {
-  std::string pending;
-  EXPECT_EQ(host::cp932_to_utf8(sjis("通話\x1b[31m・･＼\n"), pending), "通話\x1b[31m・･＼\n");
-  EXPECT_EQ(pending, "");
+  host::Cp932Decoder decoder;
+  EXPECT_EQ(host::cp932_to_utf8(decoder, sjis("通話\x1b[31m・･＼\n")), "通話\x1b[31m・･＼\n");
+  EXPECT_EQ(decoder.pending, "");
   // A character cut between two writes is joined.
   const std::string kanji = sjis("表");
-  EXPECT_EQ(host::cp932_to_utf8(kanji.substr(0, 1), pending), "");
-  EXPECT_EQ(host::cp932_to_utf8(kanji.substr(1) + "a", pending), "表a");
+  EXPECT_EQ(host::cp932_to_utf8(decoder, kanji.substr(0, 1)), "");
+  EXPECT_EQ(host::cp932_to_utf8(decoder, kanji.substr(1) + "a"), "表a");
   // A byte that is no character of the code page passes as it is.
-  EXPECT_EQ(host::cp932_to_utf8("a\x80z", pending), "a\x80z");
+  EXPECT_EQ(host::cp932_to_utf8(decoder, "a\x80z"), "a\x80z");
+  // A lead byte still held back at the end is written out as it is.
+  EXPECT_EQ(host::cp932_to_utf8(decoder, "b\x81"), "b");
+  EXPECT_EQ(host::cp932_finish(decoder), "\x81");
 }
 
 namespace {

@@ -73,15 +73,22 @@ std::string program_path(const char* argv0);
 // locale's character set (after setlocale(LC_CTYPE, "")) is UTF-8.
 bool console_wants_utf8(int fd);
 
-// Converts code page 932 bytes to UTF-8. A byte that starts a character cut off at the end of
-// `cp932` is kept in `pending` and joined to the next call; bytes that are no character in the
-// code page pass through unchanged.
-std::string cp932_to_utf8(std::string_view cp932, std::string& pending);
+// Turns code page 932 bytes into UTF-8, piece by piece. A byte that starts a character cut off at
+// the end of a piece is held back and joined to the next; bytes that are no character in the code
+// page pass through unchanged. The converter is opened once, at the first piece.
+struct Cp932Decoder {
+  std::string pending;       // the start of a character cut off at the end of the last piece
+  void* converter = nullptr; // the system's converter, once opened
+  bool unavailable = false;  // the system has no such conversion: bytes pass as they are
+};
+std::string cp932_to_utf8(Cp932Decoder& decoder, std::string_view cp932);
+// What was held back, as it is; lets the converter go.
+std::string cp932_finish(Cp932Decoder& decoder);
 
 // Standard output, written as code page 932 bytes, or converted to UTF-8 when the console wants it.
 struct Console {
   bool utf8 = false;
-  std::string pending;
+  Cp932Decoder decoder;
 };
 Console open_console();
 bool console_write(Console& console, std::string_view cp932);

@@ -180,12 +180,20 @@ bool console_wants_utf8(int fd) {
          (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-std::string cp932_to_utf8(std::string_view cp932, std::string& pending) {
-  std::string in = pending + std::string(cp932);
-  pending.clear();
+std::string cp932_to_utf8(Cp932Decoder& decoder, std::string_view cp932) {
+  std::string in = decoder.pending + std::string(cp932);
+  decoder.pending.clear();
+  if (decoder.converter == nullptr && !decoder.unavailable) {
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+      decoder.unavailable = true;
+    } else {
+      decoder.converter = cd;
+    }
+  }
+  if (decoder.unavailable) return in;
+  iconv_t cd = static_cast<iconv_t>(decoder.converter);
   std::string out;
-  iconv_t cd = iconv_open("UTF-8", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return in;  // no such code page here: bytes as they are
   char* src = in.data();
   std::size_t src_left = in.size();
   char chunk[256];
@@ -197,15 +205,22 @@ std::string cp932_to_utf8(std::string_view cp932, std::string& pending) {
     if (rc != static_cast<std::size_t>(-1)) break;
     if (errno == E2BIG) continue;
     if (errno == EINVAL) {  // a character cut off at the end: wait for the rest
-      pending.assign(src, src_left);
+      decoder.pending.assign(src, src_left);
       break;
     }
     out.push_back(*src);  // no character of the code page: the byte as it is
     ++src;
     --src_left;
   }
-  iconv_close(cd);
   return out;
+}
+
+std::string cp932_finish(Cp932Decoder& decoder) {
+  std::string rest = std::move(decoder.pending);
+  decoder.pending.clear();
+  if (decoder.converter != nullptr) iconv_close(static_cast<iconv_t>(decoder.converter));
+  decoder.converter = nullptr;
+  return rest;
 }
 
 Console open_console() { return Console{console_wants_utf8(STDOUT_FILENO), {}}; }
@@ -218,12 +233,11 @@ bool put(std::string_view bytes) {
 
 bool console_write(Console& console, std::string_view cp932) {
   if (!console.utf8) return put(cp932);
-  return put(cp932_to_utf8(cp932, console.pending));
+  return put(cp932_to_utf8(console.decoder, cp932));
 }
 
 bool console_finish(Console& console) {
-  bool ok = put(console.pending);
-  console.pending.clear();
+  bool ok = put(cp932_finish(console.decoder));
   ok = std::fflush(stdout) == 0 && ok;
   return ok && !std::ferror(stdout);
 }
