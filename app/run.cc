@@ -10,9 +10,6 @@ using wrap::i16;
 
 namespace {
 
-// The month before `month`: 12 before 1, otherwise one less (so 0 gives -1 and 13 gives 12).
-i16 month_before(i16 month) { return month == 1 ? i16{12} : wrap::sub16(month, 1); }
-
 // Ends the run: the log is let go, the output written out; a failed output fails the run.
 int finish(RunState& state, Output& out, int status) {
   close(state.log);

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t months = stretched ? 1 : std::size(kMonths);
   for (std::size_t m = first_month; m < first_month + months; ++m) {
     const wrap::i16 selected = kMonths[m];
-    const wrap::i16 previous = selected == 1 ? wrap::i16{12} : wrap::sub16(selected, 1);
+    const wrap::i16 previous = month_before(selected);
     MonthTally this_month, last_month, want_this, want_last;
 
     const PassResult first = tally_phone_charges(log, selected, previous, this_month, last_month);

@@ -38,6 +38,7 @@
 #include "report/output.h"
 #include "report/texts.h"
 #include "tally/leading_int.h"
+#include "tally/tally.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const wrap::i16 selected = inputs.arguments.empty()
                                  ? wrap::to16(date.month)
                                  : wrap::to16(leading_int(inputs.arguments[0]));
-  const wrap::i16 previous = selected == 1 ? wrap::i16{12} : wrap::sub16(selected, 1);
+  const wrap::i16 previous = month_before(selected);
   MonthTally this_month, last_month;
   ref::phone_charges(log, selected, previous, this_month, last_month);
   FUZZ_CHECK((rest == texts::kNoMonth.view()) == (this_month.phone_charge == 0));

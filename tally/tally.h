@@ -39,3 +39,8 @@ PassResult tally_sessions(TextFile& log, wrap::i16 selected, wrap::i16 previous,
 wrap::i32 billed_minutes(wrap::i32 call_minutes, wrap::i32 length_seconds);
 
 inline constexpr wrap::i32 kYenPerBilledMinute = 20;
+
+// The month before `month`: 12 before 1, otherwise one less (so 0 gives -1 and 13 gives 12).
+constexpr wrap::i16 month_before(wrap::i16 month) {
+  return month == 1 ? wrap::i16{12} : wrap::sub16(month, 1);
+}
