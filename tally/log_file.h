@@ -117,3 +117,31 @@ inline FieldRead read_text(TextFile& text, std::uint64_t offset, std::size_t wid
 inline FieldRead read_field(TextFile& log, std::uint64_t record, FieldSpec field) {
   return read_text(log, record * kRecordSize + field.offset, field.width);
 }
+
+// The fields lie in bytes 5 to 33 of a record; the fee is the last.
+inline constexpr std::uint64_t kFirstFieldOffset = kMonthField.offset;
+inline constexpr std::uint64_t kLastFieldOffset = kFeeField.offset;
+static_assert(kFeeField.width <= kMaxFieldWidth);
+
+// For a pass that walks the log record by record: how many records from `record` on have all
+// their fields among the bytes that read_text takes in place (0 when `record` has not), with
+// `bytes` pointed at byte 0 of `record` in the buffer. The pass then takes those records' fields
+// straight from the buffer with plain_field, without a look at the buffer's bounds per field.
+inline std::uint64_t plain_records(const TextFile& text, std::uint64_t record,
+                                   const char*& bytes) {
+  if (text.plain_limit == 0) return 0;
+  const std::uint64_t start = record * kRecordSize;
+  if (start + kFirstFieldOffset < text.plain_start) return 0;
+  const std::uint64_t last_read_start = text.plain_start + text.plain_limit - 1;
+  const std::uint64_t last_field = start + kLastFieldOffset;
+  if (last_field > last_read_start) return 0;
+  // The buffer starts at a record, so `start` is among the bytes held.
+  bytes = text.buffer.get() + (start - text.buffer_start);
+  return (last_read_start - last_field) / kRecordSize + 1;
+}
+
+// A field of a record that plain_records gave: true, with what read_field would give, when the
+// field is spaces then digits; false for any other text, which must be read with read_field.
+inline bool plain_field(const char* record_bytes, FieldSpec field, wrap::i32& value) {
+  return spaces_then_digits({record_bytes + field.offset, field.width}, value);
+}

@@ -112,6 +112,64 @@ TEST(Tally, ACutLastRecord) {
   }
 }
 
+// The passes take records that the buffer holds as plain text straight from it and read any
+// other record field by field. Records of every kind, over several fills of the buffer, must count
+// alike: fields in other forms that read the same, CRs inside a field and between fields, and the
+// zero fee that ends the telephone charges on either kind of record.
+TEST(Tally, RecordsOfEveryFormOverSeveralBuffers) {
+  const int n = 3 * static_cast<int>(kBufferRecords) + 100;
+  struct Case {
+    const char* name;
+    int zero_fee_at;  // the record whose fee is 0, or -1
+    int zero_fee_form;
+  } cases[] = {
+      {"no zero fee", -1, 0},
+      {"zero fee on a plain record", 1500, 0},
+      {"zero fee as \"  +0\"", 1500, 1},
+      {"zero fee on the first record of a fill", static_cast<int>(kBufferRecords), 0},  // edge
+      {"zero fee on the last record of a fill", 2 * static_cast<int>(kBufferRecords) - 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string log;
+    MonthTally want[2];  // selected 5, previous 4
+    bool charges_ended = false;
+    for (int i = 0; i < n; ++i) {
+      const int month = 4 + i % 3, start_hour = i % 24, hours = i % 3, minutes = i % 60;
+      const int seconds = (i * 7) % 60, fee = i == c.zero_fee_at ? 0 : 10 + i % 90;
+      std::string r = record(month, start_hour, hours, minutes, seconds, fee);
+      switch (i % 13) {
+        case 1: r.replace(5, 2, "+" + std::to_string(month)); break;  // "+5"
+        case 2: r.replace(5, 2, " " + std::to_string(month)); break;  // " 5"
+        case 3: r[30] = '\r'; break;  // the fee read goes on into the space after it
+        case 4: r.replace(40, 6, "\r\r\r\r\r\r"); break;  // CRs between fields
+        case 5: r[10] = '\r'; break;  // CR just before the start hour
+        case 6: r.replace(23, 2, std::to_string(minutes % 10) + " "); break;  // "7 "
+      }
+      if (i == c.zero_fee_at && c.zero_fee_form == 1) r.replace(30, 4, "  +0");
+      if (i == c.zero_fee_at && c.zero_fee_form == 2) r.replace(30, 4, "    ");
+      // What the record counts.
+      const int minutes_read = i % 13 == 6 ? minutes % 10 : minutes;
+      if (month != 6) {
+        MonthTally& m = want[month == 5 ? 0 : 1];
+        if (!charges_ended) m.phone_charge += fee;
+        const int call = hours * 60 + minutes_read + 1;
+        m.call_minutes += call;
+        m.service_charge += billed_minutes(call, seconds) * 20;
+        m.logins += 1;
+        m.early_logins += start_hour > 2 && start_hour < 12;
+      }
+      charges_ended |= fee == 0;
+      log += r;
+    }
+    const Tallied t = tally(log, 5, 4);
+    expect_tally(t.this_month, want[0]);
+    expect_tally(t.last_month, want[1]);
+    EXPECT_EQ(t.first.records, c.zero_fee_at < 0 ? n + 1u : c.zero_fee_at + 1u);
+    EXPECT_EQ(t.second.records, n + 1u);
+  }
+}
+
 TEST(Tally, JanuaryWithDecember) {
   const std::string log = record(12, 8, 0, 1, 0, 10) + record(1, 8, 0, 1, 0, 20) +
                           record(12, 20, 0, 1, 0, 30);  // the same month of another year counts
