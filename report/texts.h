@@ -14,9 +14,14 @@
 
 namespace texts {
 
+// The program's version, which the banner shows: project(VERSION) in CMakeLists.txt.
+#ifndef PLOVIK_VERSION
+#error "PLOVIK_VERSION is not defined: build with CMakeLists.txt"
+#endif
+
 // Banner and the run's messages.
 inline constexpr auto kBanner =
-    cp932::encode(u8"NIFTY-Serve 通話料金・課金表示　PLOVIK Ver2.51　QUIL3･4･5\n");
+    cp932::encode(u8"NIFTY-Serve 通話料金・課金表示　PLOVIK Ver" PLOVIK_VERSION u8"　QUIL3･4･5\n");
 inline constexpr auto kNoLog = cp932::encode(u8"MOSDAK.TELがありません！\n");
 inline constexpr auto kLogUnreadable =
     cp932::encode(u8"\x1b[31mMOSDAK.TELが読めません！\x1b[0m\n");
