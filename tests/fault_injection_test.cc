@@ -4,6 +4,7 @@
 // a hard one ends the run by itself with the report and the new summary, or with the program's own
 // message for what failed, status 1 and the old summary as it was; no temporary file is left.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -370,4 +371,45 @@ TEST(SummaryUnderFaults, ATemporaryFileThatCannotBeRemovedIsLeftAlone) {
   EXPECT_EQ(later.status, 0);
   EXPECT_NE(read_file(s.dir / "plovik.dat"), kOldSummary);
   EXPECT_EQ(temporary_files(s.dir.path), left);
+}
+
+// Not a fault: a directory that may be written and searched but not listed (mode 0333) hides the
+// summary's case twin, so the exact name is written there. Root lists any directory, so as root
+// the program is run as "nobody".
+TEST(SummaryLookup, ADirectoryThatCannotBeListedHidesItsTwin) {
+  TempDir dir;
+  chmod(dir.path.c_str(), 0755);
+  write_file(dir / "MOSDAK.TEL", record(4, 8, 0, 20, 0, 70) + record(5, 7, 0, 10, 0, 40));
+  const std::string here = dir / "unlisted";
+  mkdir(here.c_str(), 0755);
+  write_file(here + "/plovik.cfg", "\n");
+  write_file(here + "/PLOVIK.DAT", kOldSummary);
+  chmod(here.c_str(), 0333);
+
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[1], STDOUT_FILENO);
+    close(pipe_fds[0]);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
+    if (chdir(here.c_str()) != 0) _exit(126);
+    setenv("MOSDAK", dir.path.c_str(), 1);
+    execl(PLOVIK_BINARY, "plovik", "5", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) >= 125) GTEST_SKIP() << "cannot run the program as another user here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  chmod(here.c_str(), 0755);
+  EXPECT_EQ(read_file(here + "/PLOVIK.DAT"), kOldSummary);
+  EXPECT_EQ(read_file(here + "/plovik.dat").value_or("").substr(0, 4), sjis("5\t月"));
+  EXPECT_TRUE(temporary_files(here).empty());
 }
