@@ -102,7 +102,7 @@ TEST(Crashes, TheSummaryIsTheOldOrTheNewAfterAKill) {
   }
 
   std::mutex mutex;
-  std::size_t killed = 0, left_behind = 0, runs_with_leftovers = 0, old_kept = 0;
+  std::size_t killed = 0, left_behind = 0, left_by_chosen = 0, old_kept = 0;
   run_in_parallel(runs.size(), [&](std::size_t i) {
     const ProgramOutcome r = run_program(runs[i]);
     const std::optional<std::string> summary = read_file(runs[i].directory + "/plovik.dat");
@@ -118,8 +118,10 @@ TEST(Crashes, TheSummaryIsTheOldOrTheNewAfterAKill) {
       EXPECT_EQ(r.signal, SIGKILL);
     }
     if (summary == kOldSummary) ++old_kept;
+    // A killed run leaves at most its own temporary file.
+    EXPECT_LE(temps, 1u);
     left_behind += temps;
-    if (temps != 0) ++runs_with_leftovers;
+    if (i < chosen) left_by_chosen += temps;
   });
 
   // A later run where kills left temporary files works as if they were not there, and leaves them.
@@ -138,7 +140,8 @@ TEST(Crashes, TheSummaryIsTheOldOrTheNewAfterAKill) {
   }
   std::cout << "runs killed: " << killed << " of " << runs.size() << " (" << chosen
             << " at chosen calls); the old summary kept by " << old_kept << "; "
-            << left_behind << " temporary files left by " << runs_with_leftovers << " runs\n";
+            << left_behind << " temporary files left (" << left_by_chosen
+            << " by the kills at chosen calls)\n";
 }
 
 TEST(Concurrency, ManyRunsAtOnceLeaveOneWholeSummary) {

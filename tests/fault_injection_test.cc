@@ -216,7 +216,9 @@ TEST_F(FaultInjection, EveryCallOfEveryKindFailsInTurn) {
       run.environment["PLOVIK_FAULT_LOG"] = fault_log;
       const ProgramOutcome r = run_program(run);
       const std::string state = summary_state(base, dir);
-      const Target target = target_of(fault_log, log_dir());
+      Target target = target_of(fault_log, log_dir());
+      // Without settings the only listing of the current directory looks for them.
+      if (base.settings.empty() && target == Target::summary) target = Target::settings;
 
       std::lock_guard<std::mutex> lock(mutex);
       SCOPED_TRACE(name);
