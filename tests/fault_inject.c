@@ -80,9 +80,9 @@ static const struct {
                    {"EINTR", EINTR}, {"EPERM", EPERM},   {"EROFS", EROFS},   {"EDQUOT", EDQUOT},
                    {"ENOENT", ENOENT}, {"EBADF", EBADF}};
 
-static void parse_faults(const char* spec) {
+static void parse_faults(const char* wanted) {
   char buffer[512];
-  strncpy(buffer, spec, sizeof buffer - 1);
+  strncpy(buffer, wanted, sizeof buffer - 1);
   buffer[sizeof buffer - 1] = '\0';
   char* save = NULL;
   for (char* item = strtok_r(buffer, ",", &save); item && fault_count < MAX_FAULTS;
@@ -121,8 +121,8 @@ static void init(void) {
   initialised = 1;
   extern char* program_invocation_short_name;
   watching = strcmp(program_invocation_short_name, "plovik") == 0;
-  const char* spec = getenv("PLOVIK_FAULT");
-  if (watching && spec) parse_faults(spec);
+  const char* wanted = getenv("PLOVIK_FAULT");
+  if (watching && wanted) parse_faults(wanted);
 }
 
 /* The next definition of `name` after this library's own: the C library's, or another preloaded
