@@ -17,8 +17,10 @@
  *                        was opened with, "<stdout>" for standard output
  *
  * The kinds: open (open, openat and their 64-bit and checked forms), read, pread, write, fsync,
- * close, rename, unlink, opendir, readdir, closedir, readlink, lstat, stat, fstat, fchmod, fcntl,
- * mkstemp, realpath, isatty. A call counts when it names a file by a path outside the system's
+ * close, rename, unlink, opendir, readdir, closedir, readlink, lstat, stat, fstat (each with its
+ * 64-bit form and the __xstat forms of older C libraries), fchmod, fcntl, mkstemp, realpath,
+ * isatty. The C library's functions that open files themselves (mkstemp, opendir, realpath) do so
+ * inside the library, where no preloaded library sees it: they are counted as themselves. A call counts when it names a file by a path outside the system's
  * own directories (/dev, /etc, /usr, /lib, /proc, /sys; but "/proc/self/exe" counts, the program
  * reads it to find itself), or works on a descriptor or directory stream that such a call
  * opened, or on standard output. The dynamic loader's calls and the C library's own (the time
@@ -517,6 +519,64 @@ int stat(const char* path, struct stat* st) {
 int stat64(const char* path, struct stat64* st) {
   REAL(stat64);
   PATH_BODY(K_STAT, real_stat64(path, st))
+}
+
+/* Before glibc 2.33 the stat calls reached the library as these, with a version number first. */
+#define XSTAT_PATH_BODY(kind, call)        \
+  if (!real) {                             \
+    errno = ENOSYS;                        \
+    return -1;                             \
+  }                                        \
+  PATH_BODY(kind, call)
+
+int __xstat(int version, const char* path, struct stat* st);
+int __xstat(int version, const char* path, struct stat* st) {
+  static int (*real)(int, const char*, struct stat*);
+  if (!real) *(void**)(&real) = dlsym(RTLD_NEXT, "__xstat");
+  XSTAT_PATH_BODY(K_STAT, real(version, path, st))
+}
+
+int __lxstat(int version, const char* path, struct stat* st);
+int __lxstat(int version, const char* path, struct stat* st) {
+  static int (*real)(int, const char*, struct stat*);
+  if (!real) *(void**)(&real) = dlsym(RTLD_NEXT, "__lxstat");
+  XSTAT_PATH_BODY(K_LSTAT, real(version, path, st))
+}
+
+int __xstat64(int version, const char* path, struct stat64* st);
+int __xstat64(int version, const char* path, struct stat64* st) {
+  static int (*real)(int, const char*, struct stat64*);
+  if (!real) *(void**)(&real) = dlsym(RTLD_NEXT, "__xstat64");
+  XSTAT_PATH_BODY(K_STAT, real(version, path, st))
+}
+
+int __lxstat64(int version, const char* path, struct stat64* st);
+int __lxstat64(int version, const char* path, struct stat64* st) {
+  static int (*real)(int, const char*, struct stat64*);
+  if (!real) *(void**)(&real) = dlsym(RTLD_NEXT, "__lxstat64");
+  XSTAT_PATH_BODY(K_LSTAT, real(version, path, st))
+}
+
+int __fxstat(int version, int fd, struct stat* st);
+int __fxstat(int version, int fd, struct stat* st) {
+  static int (*real)(int, int, struct stat*);
+  if (!real) *(void**)(&real) = dlsym(RTLD_NEXT, "__fxstat");
+  if (!real) {
+    errno = ENOSYS;
+    return -1;
+  }
+  FD_BODY(K_FSTAT, real(version, fd, st))
+}
+
+int __fxstat64(int version, int fd, struct stat64* st);
+int __fxstat64(int version, int fd, struct stat64* st) {
+  static int (*real)(int, int, struct stat64*);
+  if (!real) *(void**)(&real) = dlsym(RTLD_NEXT, "__fxstat64");
+  if (!real) {
+    errno = ENOSYS;
+    return -1;
+  }
+  FD_BODY(K_FSTAT, real(version, fd, st))
 }
 
 int rename(const char* from, const char* to) {
