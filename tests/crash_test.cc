@@ -2,6 +2,7 @@
 // is read: the summary is always one whole file, the old or a new one, and every run ends by
 // itself.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>

@@ -7,9 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
-#include <fstream>
+#include <iostream>
 #include <mutex>
 
 #include <gtest/gtest.h>
