@@ -23,7 +23,8 @@ bool is_separator(char c);
 
 // The path of the existing directory entry that `path` names: the exact name when it exists,
 // otherwise the first entry (in byte order) of the same directory whose name equals the last
-// component without regard to ASCII case. Gives `path` itself when neither exists.
+// component without regard to ASCII case. Gives `path` itself when neither exists, or when the
+// directory cannot be listed.
 std::string existing_name(const std::string& path);
 
 // ---- Reading -----------------------------------------------------------------------------------
@@ -51,7 +52,8 @@ void close(File& file);
 
 // Replaces the file that `path` names (matched as existing_name does) with `contents`, safely: the
 // bytes go to a new file in the same directory, are flushed to the disk, and only then take the
-// old file's place. On failure the old file is untouched and no new file is left behind.
+// old file's place. On failure the old file is untouched and no new file is left behind. A
+// directory whose listing fails is a failure here, since a case twin could not be found.
 bool replace_file(const std::string& path, std::string_view contents);
 
 // ---- The process -------------------------------------------------------------------------------
@@ -86,9 +88,12 @@ std::string cp932_to_utf8(Cp932Decoder& decoder, std::string_view cp932);
 std::string cp932_finish(Cp932Decoder& decoder);
 
 // Standard output, written as code page 932 bytes, or converted to UTF-8 when the console wants it.
+// The bytes are held and written out in large pieces; once a write has failed, nothing more is.
 struct Console {
   bool utf8 = false;
   Cp932Decoder decoder;
+  std::string held;     // bytes not yet written
+  bool failed = false;  // a write to standard output failed
 };
 Console open_console();
 bool console_write(Console& console, std::string_view cp932);

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -41,29 +40,69 @@ bool exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+// open(2), tried again when a signal cuts it short.
+int open_retrying(const char* path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path, flags);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+enum class Lookup {
+  found,   // `name` is the entry to use: the exact name, a case twin, or the exact name again
+           // when the directory holds neither or may not be listed
+  failed,  // the directory could not be listed: which entry is meant cannot be told
+};
+
+// What existing_name says, and whether the directory's listing failed on the way. A directory
+// that does not exist, or one we may search but not list (EACCES), shows no twins: the exact name
+// is used there.
+Lookup find_existing(const std::string& path, std::string& name) {
+  name = path;
+  if (path.empty() || exists(path)) return Lookup::found;
+  auto [dir, base] = split_path(path);
+  if (base.empty()) return Lookup::found;
+  DIR* d;
+  do {
+    d = opendir(dir.empty() ? "." : dir.c_str());
+  } while (d == nullptr && errno == EINTR);
+  if (d == nullptr) {
+    const bool no_listing = errno == EACCES || errno == ENOENT || errno == ENOTDIR;
+    return no_listing ? Lookup::found : Lookup::failed;
+  }
+  std::vector<std::string> matches;
+  bool failed = false;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(d);
+    if (entry == nullptr) {
+      failed = errno != 0;
+      break;
+    }
+    if (same_ignoring_ascii_case(entry->d_name, base)) matches.emplace_back(entry->d_name);
+  }
+  closedir(d);
+  if (failed) return Lookup::failed;
+  if (!matches.empty()) name = dir + *std::min_element(matches.begin(), matches.end());
+  return Lookup::found;
+}
+
 }  // namespace
 
 bool is_separator(char c) { return c == kSeparator; }
 
 std::string existing_name(const std::string& path) {
-  if (path.empty() || exists(path)) return path;
-  auto [dir, base] = split_path(path);
-  if (base.empty()) return path;
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return path;
-  std::vector<std::string> matches;
-  while (const dirent* entry = readdir(d)) {
-    if (same_ignoring_ascii_case(entry->d_name, base)) matches.emplace_back(entry->d_name);
-  }
-  closedir(d);
-  if (matches.empty()) return path;
-  return dir + *std::min_element(matches.begin(), matches.end());
+  // A file to read is tried under its exact name when the directory cannot be listed.
+  std::string name;
+  find_existing(path, name);
+  return name;
 }
 
 OpenStatus open_for_reading(const std::string& path, File& out) {
   const std::string name = existing_name(path);
   // O_NONBLOCK so that a pipe under the log's name cannot hold the run up; it is refused below.
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = open_retrying(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return OpenStatus::missing;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -95,7 +134,9 @@ void close(File& file) {
 }
 
 bool replace_file(const std::string& path, std::string_view contents) {
-  std::string target = existing_name(path);
+  std::string target;
+  // Without the listing, a case twin of the file could be left beside a second one.
+  if (find_existing(path, target) == Lookup::failed) return false;
   struct stat st;
   bool had_file = false;
   mode_t mode = 0;
@@ -111,6 +152,10 @@ bool replace_file(const std::string& path, std::string_view contents) {
     if (!S_ISREG(st.st_mode)) return false;
     had_file = true;
     mode = st.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    // Whether a file (or a link) stands there cannot be told: writing now could put a plain file
+    // in place of a link, or lose the old file's mode.
+    return false;
   }
   if (!had_file) {
     const mode_t mask = umask(0);
@@ -120,8 +165,13 @@ bool replace_file(const std::string& path, std::string_view contents) {
 
   auto [dir, base] = split_path(target);
   if (base.empty()) return false;
-  std::string temp = dir + "." + base + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
+  const std::string pattern = dir + "." + base + ".XXXXXX";
+  std::string temp;
+  int fd;
+  do {
+    temp = pattern;
+    fd = mkstemp(temp.data());
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   bool ok = fchmod(fd, mode) == 0;
   for (std::size_t done = 0; ok && done < contents.size();) {
@@ -133,17 +183,22 @@ bool replace_file(const std::string& path, std::string_view contents) {
     }
     done += static_cast<std::size_t>(n);
   }
-  ok = ok && fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
+  while (ok && fsync(fd) != 0) {
+    if (errno != EINTR) ok = false;
+  }
+  // A close cut short by a signal has still let the descriptor go (it must not be closed again),
+  // and the bytes were flushed above; any other failure of the close is a failed write.
+  if (::close(fd) != 0 && errno != EINTR) ok = false;
   ok = ok && rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
     unlink(temp.c_str());
     return false;
   }
   // Make the new name itself durable; the data is in place whatever this says.
-  const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dfd = open_retrying(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
-    fsync(dfd);
+    while (fsync(dfd) != 0 && errno == EINTR) {
+    }
     ::close(dfd);
   }
   return true;
@@ -223,23 +278,44 @@ std::string cp932_finish(Cp932Decoder& decoder) {
   return rest;
 }
 
-Console open_console() { return Console{console_wants_utf8(STDOUT_FILENO), {}}; }
+Console open_console() { return Console{console_wants_utf8(STDOUT_FILENO), {}, {}, false}; }
 
 namespace {
-bool put(std::string_view bytes) {
-  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+// Bytes held for standard output are written once this many are held, and at the end.
+constexpr std::size_t kConsoleHold = 1 << 16;
+
+// Writes out what the console holds, all of it: a write cut short by a signal, or one that takes
+// only part of the bytes, goes on with the rest. After a failure nothing more is written.
+bool write_held(Console& console) {
+  std::size_t done = 0;
+  while (!console.failed && done < console.held.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, console.held.data() + done, console.held.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      console.failed = true;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  console.held.clear();
+  return !console.failed;
+}
+
+bool put(Console& console, std::string_view bytes) {
+  if (console.failed) return false;
+  console.held.append(bytes);
+  return console.held.size() < kConsoleHold || write_held(console);
 }
 }  // namespace
 
 bool console_write(Console& console, std::string_view cp932) {
-  if (!console.utf8) return put(cp932);
-  return put(cp932_to_utf8(console.decoder, cp932));
+  if (!console.utf8) return put(console, cp932);
+  return put(console, cp932_to_utf8(console.decoder, cp932));
 }
 
 bool console_finish(Console& console) {
-  bool ok = put(cp932_finish(console.decoder));
-  ok = std::fflush(stdout) == 0 && ok;
-  return ok && !std::ferror(stdout);
+  const bool ok = put(console, cp932_finish(console.decoder));
+  return write_held(console) && ok;
 }
 
 }  // namespace host
