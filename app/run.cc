@@ -41,9 +41,10 @@ int run(const RunInputs& inputs, Output& out) {
   state.previous_month = month_before(state.selected_month);
   state.day_divisor = state.selected_month == state.current_month ? state.today : i16{31};
 
-  if (tally_phone_charges(state.log, state.selected_month, state.previous_month, state.this_month,
-                          state.last_month)
-          .status != PassStatus::ok) {
+  // Both passes in one walk over the log; their results are looked at in the passes' order.
+  const LogTally tallied = tally_log(state.log, state.selected_month, state.previous_month,
+                                     state.this_month, state.last_month);
+  if (tallied.first.status != PassStatus::ok) {
     print(out, texts::kLogUnreadable);
     return finish(state, out, 1);
   }
@@ -51,9 +52,7 @@ int run(const RunInputs& inputs, Output& out) {
     print(out, texts::kNoMonth);
     return finish(state, out, 1);
   }
-  if (tally_sessions(state.log, state.selected_month, state.previous_month, state.this_month,
-                     state.last_month)
-          .status != PassStatus::ok) {
+  if (tallied.second.status != PassStatus::ok) {
     print(out, texts::kLogUnreadable);
     return finish(state, out, 1);
   }
