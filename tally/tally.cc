@@ -140,14 +140,16 @@ PassResult tally_sessions(TextFile& log, i16 selected, i16 previous, MonthTally&
   }
 }
 
-// Reading the passes' fields in this order instead of one pass after the other changes no value:
-// every field is read at its own offset, and the log does not change while it is read.
+// Reading the fields of both passes record by record, instead of one pass after the other,
+// changes no value: every field is read at its own offset, and the log does not change while it
+// is read.
 //
-// A read error is met at the record where the passes one after the other would meet it: the
-// reader fills its buffer from the record that a read first needs outside it, so the walk fills
-// it at the same records as either pass alone, and at each record the first pass reads before the
-// second. (A read that CR bytes carry past the end of its record can fill the buffer at another
-// record than a pass alone would.)
+// A read error ends the pass that meets it where that pass alone would have met it: the reader
+// fills its buffer from the record that a read first needs outside it, which is the same record
+// for the walk as for each pass alone, and at each record the first pass reads before the second.
+// Once the log cannot be read, the other pass, if it is still going, ends unreadable at its next
+// record. (Where CR bytes carry a read past the end of its record, a fill can start at another
+// record than it would for a pass alone.)
 LogTally tally_log(TextFile& log, i16 selected, i16 previous, MonthTally& this_month,
                    MonthTally& last_month) {
   const TallyMonths months{selected, previous, this_month, last_month};
