@@ -7,7 +7,7 @@
 // Each iteration is one whole pass (or walk) from the first record, starting with an empty buffer
 // as a run does; "per_record" is its time divided by the records it looked at (for the walk, the
 // more of the two passes' counts). "two_passes" makes the passes one after the other on one
-// reader, as runs did before the walk.
+// reader, which reads the log twice: the walk's cost against it is what one reading saves.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -34,7 +34,7 @@ TextFile open_log(const std::string& path) {
   return text_file(file);
 }
 
-// The two passes one after the other on one reader, as runs made them before the walk.
+// The two passes one after the other on one reader: what the walk must give.
 Tallied two_passes(TextFile& log, wrap::i16 selected, wrap::i16 previous) {
   Tallied t{};
   t.first = tally_phone_charges(log, selected, previous, t.this_month, t.last_month);
