@@ -36,30 +36,30 @@ int run(const RunInputs& inputs, Output& out) {
     print(out, texts::kInputError);
     return finish(state, out, 1);
   }
-  state.selected_month = inputs.arguments.empty() ? state.current_month
-                                                  : wrap::to16(leading_int(inputs.arguments[0]));
-  state.previous_month = month_before(state.selected_month);
-  state.day_divisor = state.selected_month == state.current_month ? state.today : i16{31};
+  MonthReport& report = state.report;
+  report.selected_month = inputs.arguments.empty() ? state.current_month
+                                                   : wrap::to16(leading_int(inputs.arguments[0]));
+  state.previous_month = month_before(report.selected_month);
+  report.day_divisor = report.selected_month == state.current_month ? state.today : i16{31};
 
-  if (tally_phone_charges(state.log, state.selected_month, state.previous_month, state.this_month,
-                          state.last_month)
-          .status != PassStatus::ok) {
+  // Both passes in one walk over the log; their results are looked at in the passes' order.
+  const LogTally tallied = tally_log(state.log, report.selected_month, state.previous_month,
+                                     report.this_month, report.last_month);
+  if (tallied.first.status != PassStatus::ok) {
     print(out, texts::kLogUnreadable);
     return finish(state, out, 1);
   }
-  if (state.this_month.phone_charge == 0) {
+  if (report.this_month.phone_charge == 0) {
     print(out, texts::kNoMonth);
     return finish(state, out, 1);
   }
-  if (tally_sessions(state.log, state.selected_month, state.previous_month, state.this_month,
-                     state.last_month)
-          .status != PassStatus::ok) {
+  if (tallied.second.status != PassStatus::ok) {
     print(out, texts::kLogUnreadable);
     return finish(state, out, 1);
   }
-  state.no_previous = state.last_month.service_charge == 0;
+  report.no_previous = report.last_month.service_charge == 0;
 
-  const SummaryResult summary = write_summary(state);
+  const SummaryResult summary = write_summary(report);
   if (summary.status == SummaryStatus::cannot_write) {
     print(out, texts::kSummaryFailHead);
     print(out, summary.path);
@@ -67,6 +67,6 @@ int run(const RunInputs& inputs, Output& out) {
     return finish(state, out, 1);
   }
 
-  print_report(out, state);
+  print_report(out, report);
   return finish(state, out, 0);
 }

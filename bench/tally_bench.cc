@@ -1,11 +1,13 @@
-// The two passes over a session log, in process: what one record costs each pass, read through
-// the program's own reader from a log file, as a run reads it.
+// The tallies of a session log, in process: what one record costs each pass alone, and the walk
+// that feeds both passes as a run makes it, read through the program's own reader from a log file.
 //
 //   plovik_tally_bench [benchmark options] [LOG]
 //
 // Without LOG it makes a log of 1,000,000 records with plovik_genlog in a temporary directory.
-// Each iteration is one whole pass from the first record, starting with an empty buffer as a run
-// does; "per_record" is the time of a pass divided by the records it looked at.
+// Each iteration is one whole pass (or walk) from the first record, starting with an empty buffer
+// as a run does; "per_record" is its time divided by the records it looked at (for the walk, the
+// more of the two passes' counts). "two_passes" makes the passes one after the other on one
+// reader, which reads the log twice: the walk's cost against it is what one reading saves.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -21,9 +23,36 @@ namespace {
 constexpr wrap::i16 kSelected = 5;
 constexpr wrap::i16 kPrevious = 4;
 
-using Pass = PassResult (*)(TextFile&, wrap::i16, wrap::i16, MonthTally&, MonthTally&);
+// A tally of the whole log: the records it looked at, or 0 when the log could not be read.
+using Tally = std::uint64_t (*)(TextFile&, MonthTally&, MonthTally&);
 
-void run_pass(benchmark::State& state, const std::string& log_path, Pass pass) {
+std::uint64_t phone_charges(TextFile& log, MonthTally& this_month, MonthTally& last_month) {
+  const PassResult r = tally_phone_charges(log, kSelected, kPrevious, this_month, last_month);
+  return r.status == PassStatus::ok ? r.records : 0;
+}
+
+std::uint64_t sessions(TextFile& log, MonthTally& this_month, MonthTally& last_month) {
+  const PassResult r = tally_sessions(log, kSelected, kPrevious, this_month, last_month);
+  return r.status == PassStatus::ok ? r.records : 0;
+}
+
+std::uint64_t most(const PassResult& first, const PassResult& second) {
+  if (first.status != PassStatus::ok || second.status != PassStatus::ok) return 0;
+  return first.records > second.records ? first.records : second.records;
+}
+
+std::uint64_t two_passes(TextFile& log, MonthTally& this_month, MonthTally& last_month) {
+  const PassResult first = tally_phone_charges(log, kSelected, kPrevious, this_month, last_month);
+  const PassResult second = tally_sessions(log, kSelected, kPrevious, this_month, last_month);
+  return most(first, second);
+}
+
+std::uint64_t walk(TextFile& log, MonthTally& this_month, MonthTally& last_month) {
+  const LogTally t = tally_log(log, kSelected, kPrevious, this_month, last_month);
+  return most(t.first, t.second);
+}
+
+void run_tally(benchmark::State& state, const std::string& log_path, Tally tally) {
   host::File file;
   if (host::open_for_reading(log_path, file) != host::OpenStatus::ok) {
     state.SkipWithError("the log cannot be opened");
@@ -33,12 +62,11 @@ void run_pass(benchmark::State& state, const std::string& log_path, Pass pass) {
   for (auto _ : state) {
     TextFile log = text_file(file);
     MonthTally this_month, last_month;
-    const PassResult result = pass(log, kSelected, kPrevious, this_month, last_month);
-    if (result.status != PassStatus::ok) {
+    records = tally(log, this_month, last_month);
+    if (records == 0) {
       state.SkipWithError("the log could not be read");
       break;
     }
-    records = result.records;
     benchmark::DoNotOptimize(this_month);
     benchmark::DoNotOptimize(last_month);
   }
@@ -80,10 +108,18 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  benchmark::RegisterBenchmark("phone_charges", run_pass, log_path, tally_phone_charges)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("sessions", run_pass, log_path, tally_sessions)
-      ->Unit(benchmark::kMillisecond);
+  const struct {
+    const char* name;
+    Tally tally;
+  } tallies[] = {
+      {"phone_charges", phone_charges},
+      {"sessions", sessions},
+      {"two_passes", two_passes},
+      {"walk", walk},
+  };
+  for (const auto& t : tallies) {
+    benchmark::RegisterBenchmark(t.name, run_tally, log_path, t.tally)->Unit(benchmark::kMillisecond);
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (!made_dir.empty()) {

@@ -18,12 +18,21 @@ head -c $((56 * 11 + 20)) "$tmp/log" >"$tmp/cut"          # the last record cut 
 sed 's/\r$//' "$tmp/log" >"$tmp/lf"                        # 55-byte records from then on
 { cat "$tmp/log"; head -c 200 /dev/zero | tr '\0' '\032'; } >"$tmp/ctrlz"
 { head -c 100 "$tmp/log"; printf '\007\377\000\r\r9'; tail -c +101 "$tmp/log"; } >"$tmp/stray"
+# The passes ending at different records: a zero fee (record 2) before a Ctrl-Z in a month field
+# (record 8), and the other way round.
+put() { printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }
+cp "$tmp/log" "$tmp/fee_first"
+put "$tmp/fee_first" $((56 * 2 + 30)) '   0'
+put "$tmp/fee_first" $((56 * 8 + 5)) '\032'
+cp "$tmp/log" "$tmp/ctrlz_first"
+put "$tmp/ctrlz_first" $((56 * 2 + 5)) '\032'
+put "$tmp/ctrlz_first" $((56 * 8 + 30)) '   0'
 
 rm -rf "$out"
 mkdir -p "$out/passes" "$out/leading_int" "$out/settings" "$out/run" "$out/console"
 
 # passes: a repeat byte, then the log. 0xF3 repeats five records to a whole buffer and more.
-for name in log cut lf ctrlz stray; do
+for name in log cut lf ctrlz stray fee_first ctrlz_first; do
   { printf '\000'; cat "$tmp/$name"; } >"$out/passes/$name"
 done
 { printf '\363'; head -c $((56 * 5)) "$tmp/may"; } >"$out/passes/refills"

@@ -1,6 +1,8 @@
 // The two passes over any bytes a log may hold, for several months, read through the program's
-// buffered reader from a real file and held against a plain reading of the same bytes in memory.
-// Both passes must end, within the file's records plus one, with the same totals.
+// buffered reader from a real file and held against a plain reading of the same bytes in memory;
+// and the walk that feeds both passes from one reading of the log, as a run makes it, held against
+// both. Both passes must end, within the file's records plus one, with the same totals, and the
+// walk with what they give.
 //
 // Input: the first byte says how often the rest is repeated (see fuzz::stretch); the rest is the
 // log. A log as given is tallied for each of the months 0, 1, 5, 12, 13 and -1; a stretched one,
@@ -17,6 +19,11 @@
 
 namespace {
 
+void expect_same_pass(const PassResult& got, const PassResult& want) {
+  FUZZ_CHECK(got.status == want.status);
+  FUZZ_CHECK(got.records == want.records);
+}
+
 void expect_same(const MonthTally& got, const MonthTally& want) {
   FUZZ_CHECK(got.phone_charge == want.phone_charge);
   FUZZ_CHECK(got.call_minutes == want.call_minutes);
@@ -32,11 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes = fuzz::stretch(data, size);
   fuzz::put_file(path, bytes);
 
-  host::File file;
+  host::File file, walk_file;
   FUZZ_CHECK(host::open_for_reading(path, file) == host::OpenStatus::ok);
+  FUZZ_CHECK(host::open_for_reading(path, walk_file) == host::OpenStatus::ok);
   // One reader for every month, as one run keeps one for both passes: the buffer is left
-  // wherever the last pass left it.
+  // wherever the last pass left it. The walk has a reader of its own, kept likewise.
   TextFile log = text_file(file);
+  TextFile walk_log = text_file(walk_file);
   const std::uint64_t bound = (bytes.size() + kRecordSize - 1) / kRecordSize + 1;
   constexpr wrap::i16 kMonths[] = {0, 1, 5, 12, 13, -1};
   const bool stretched = size > 1 && data[0] >= 0xF0;
@@ -63,8 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     expect_same(this_month, want_this);
     expect_same(last_month, want_last);
+
+    MonthTally walk_this, walk_last;
+    const LogTally walked = tally_log(walk_log, selected, previous, walk_this, walk_last);
+    expect_same_pass(walked.first, first);
+    expect_same_pass(walked.second, second);
+    expect_same(walk_this, this_month);
+    expect_same(walk_last, last_month);
   }
   FUZZ_CHECK(!log.failed);
+  FUZZ_CHECK(!walk_log.failed);
   close(log);
+  close(walk_log);
   return 0;
 }

@@ -43,10 +43,10 @@ std::string_view first_token(std::string_view line) {
   return line.substr(start, end - start);
 }
 
-std::string summary_text(const RunState& state) {
-  const MonthTally& now = state.this_month;
-  const MonthTally& last = state.last_month;
-  std::string text = fill(texts::kSummaryMonth, {state.selected_month});
+std::string summary_text(const MonthReport& report) {
+  const MonthTally& now = report.this_month;
+  const MonthTally& last = report.last_month;
+  std::string text = fill(texts::kSummaryMonth, {report.selected_month});
   text += fill(texts::kSummaryThis, {now.phone_charge, now.call_minutes});
   text += fill(texts::kSummaryServiceLogins, {now.service_charge, now.logins});
   text += fill(texts::kSummaryEarly, {now.early_logins});
@@ -56,7 +56,7 @@ std::string summary_text(const RunState& state) {
   return with_crlf(text);
 }
 
-SummaryResult write_summary(const RunState& state) {
+SummaryResult write_summary(const MonthReport& report) {
   host::File file;
   if (host::open_for_reading(std::string(texts::kSettingsName), file) != host::OpenStatus::ok) {
     return {SummaryStatus::no_settings, {}};
@@ -69,6 +69,6 @@ SummaryResult write_summary(const RunState& state) {
 
   std::string path(first_token(line));
   path += texts::kSummaryName;
-  if (!host::replace_file(path, summary_text(state))) return {SummaryStatus::cannot_write, path};
+  if (!host::replace_file(path, summary_text(report))) return {SummaryStatus::cannot_write, path};
   return {SummaryStatus::written, path};
 }

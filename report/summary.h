@@ -14,7 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/run_state.h"
+#include "report/month_report.h"
+#include "tally/log_file.h"
 
 // The first line of the settings file, as the text-stream rules give it, with its line end.
 std::string settings_first_line(TextFile& settings);
@@ -24,7 +25,7 @@ std::string settings_first_line(TextFile& settings);
 std::string_view first_token(std::string_view line);
 
 // The eleven lines, CR LF at the end of each.
-std::string summary_text(const RunState& state);
+std::string summary_text(const MonthReport& report);
 
 enum class SummaryStatus {
   written,
@@ -39,4 +40,4 @@ struct SummaryResult {
 
 // Reads the settings and replaces the summary file with the run's figures, safely: a failure
 // leaves the earlier summary as it was.
-SummaryResult write_summary(const RunState& state);
+SummaryResult write_summary(const MonthReport& report);

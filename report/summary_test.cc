@@ -32,11 +32,11 @@ std::string first_line() { return sjis("5\t月\r\n"); }
 }  // namespace
 
 TEST(SummaryText, ElevenLinesInCodePage932) {
-  RunState state;
-  state.selected_month = 5;
-  state.this_month = {50, 14, 260, 2, 1};
-  state.last_month = {70, 21, 400, 1, -1};
-  EXPECT_EQ(summary_text(state), sjis("5\t月\r\n"
+  MonthReport report;
+  report.selected_month = 5;
+  report.this_month = {50, 14, 260, 2, 1};
+  report.last_month = {70, 21, 400, 1, -1};
+  EXPECT_EQ(summary_text(report), sjis("5\t月\r\n"
                                       "50\t今月の電話料金\r\n"
                                       "14\t　　　通話時間\r\n"
                                       "260\t　　　課金\r\n"

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <string_view>
 
 #include "tally/wrap.h"
@@ -53,8 +56,12 @@ constexpr bool spaces_then_digits(std::string_view text, wrap::i32& value) {
   u32 word = ' ' * kOnes;
   if (n > 0) {
     u32 bytes = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      bytes |= u32{static_cast<unsigned char>(text[i])} << (8 * i);
+    if (n == 4 && !std::is_constant_evaluated() && std::endian::native == std::endian::little) {
+      std::memcpy(&bytes, text.data(), 4);  // one load instead of four
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        bytes |= u32{static_cast<unsigned char>(text[i])} << (8 * i);
+      }
     }
     const unsigned pad = static_cast<unsigned>(8 * (4 - n));  // bits of spaces before the text
     word = pad == 0 ? bytes : (bytes << pad) | (word >> (32 - pad));

@@ -123,10 +123,11 @@ inline constexpr std::uint64_t kFirstFieldOffset = kMonthField.offset;
 inline constexpr std::uint64_t kLastFieldOffset = kFeeField.offset;
 static_assert(kFeeField.width <= kMaxFieldWidth);
 
-// For a pass that walks the log record by record: how many records from `record` on have all
-// their fields among the bytes that read_text takes in place (0 when `record` has not), with
-// `bytes` pointed at byte 0 of `record` in the buffer. The pass then takes those records' fields
-// straight from the buffer with plain_field, without a look at the buffer's bounds per field.
+// For a walk over the log record by record: how many records from `record` on have all their
+// fields among the bytes that read_text takes in place (0 when `record` has not), with `bytes`
+// pointed at byte 0 of `record` in the buffer. The walk then takes those records' fields straight
+// from the buffer with plain_field, without a look at the buffer's bounds per field. The bytes
+// stay valid until the next read through read_text or byte_at.
 inline std::uint64_t plain_records(const TextFile& text, std::uint64_t record,
                                    const char*& bytes) {
   if (text.plain_limit == 0) return 0;
@@ -138,6 +139,12 @@ inline std::uint64_t plain_records(const TextFile& text, std::uint64_t record,
   // The buffer starts at a record, so `start` is among the bytes held.
   bytes = text.buffer.get() + (start - text.buffer_start);
   return (last_read_start - last_field) / kRecordSize + 1;
+}
+
+// Byte 0 of `record` in the buffer when plain_records gives it, otherwise null.
+inline const char* plain_record(const TextFile& text, std::uint64_t record) {
+  const char* bytes = nullptr;
+  return plain_records(text, record, bytes) > 0 ? bytes : nullptr;
 }
 
 // A field of a record that plain_records gave: true, with what read_field would give, when the

@@ -5,18 +5,16 @@ using wrap::i32;
 
 namespace {
 
-void add_phone_charge(i16 month, i32 fee, i16 selected, i16 previous, MonthTally& this_month,
-                      MonthTally& last_month) {
-  if (month == selected) {
-    this_month.phone_charge = wrap::add(this_month.phone_charge, fee);
-  } else if (month == previous) {
-    last_month.phone_charge = wrap::add(last_month.phone_charge, fee);
-  }
+MonthTally* month_tally(i16 month, const TallyMonths& months) {
+  return month == months.selected   ? &months.this_month
+         : month == months.previous ? &months.last_month
+                                    : nullptr;
 }
 
-MonthTally* month_tally(i16 month, i16 selected, i16 previous, MonthTally& this_month,
-                        MonthTally& last_month) {
-  return month == selected ? &this_month : month == previous ? &last_month : nullptr;
+void add_phone_charge(i16 month, i32 fee, const TallyMonths& months) {
+  if (MonthTally* tally = month_tally(month, months)) {
+    tally->phone_charge = wrap::add(tally->phone_charge, fee);
+  }
 }
 
 void add_session(MonthTally& tally, i32 hours, i32 minutes, i16 start_hour, i32 seconds) {
@@ -30,71 +28,180 @@ void add_session(MonthTally& tally, i32 hours, i32 minutes, i16 start_hour, i32 
   tally.service_charge = wrap::add(tally.service_charge, wrap::mul(billed, kYenPerBilledMinute));
 }
 
+// A pass takes a record that the buffer holds as plain text straight from it (plain_record,
+// plain_field), and reads any other record field by field through read_field, which also moves
+// the buffer on. Taking a record in place is in two halves, reading its fields and adding them,
+// so that the walk can find that both passes can read a record before either adds anything.
+
+// The first pass's fields of a record.
+struct Charge {
+  i32 fee;
+  i16 month;
+};
+
+inline bool charge_in_place(const char* record, Charge& charge) {
+  i32 month;
+  if (!plain_field(record, kFeeField, charge.fee) || !plain_field(record, kMonthField, month)) {
+    return false;
+  }
+  charge.month = wrap::to16(month);
+  return true;
+}
+
+Step add_charge(const TallyMonths& months, const Charge& charge) {
+  add_phone_charge(charge.month, charge.fee, months);
+  return charge.fee == 0 ? Step::ended : Step::next;
+}
+
+Step phone_charge_by_fields(const TallyMonths& months, TextFile& log, std::uint64_t k) {
+  const i32 fee = read_field(log, k, kFeeField).value;
+  const i16 month = wrap::to16(read_field(log, k, kMonthField).value);
+  if (log.failed) return Step::unreadable;
+  return add_charge(months, {fee, month});
+}
+
+// The second pass's fields of a record: the other fields only for a record of either month.
+struct Session {
+  MonthTally* tally;  // the record's month, or null for any other month
+  i32 hours, minutes, start_hour, seconds;
+};
+
+inline bool session_in_place(const TallyMonths& months, const char* record, Session& session) {
+  i32 month;
+  if (!plain_field(record, kMonthField, month)) return false;
+  session.tally = month_tally(wrap::to16(month), months);
+  return session.tally == nullptr || (plain_field(record, kLengthHoursField, session.hours) &&
+                                      plain_field(record, kLengthMinutesField, session.minutes) &&
+                                      plain_field(record, kStartHourField, session.start_hour) &&
+                                      plain_field(record, kLengthSecondsField, session.seconds));
+}
+
+// Plain fields never run into the end of the data: the pass goes on.
+void add_session_in_place(const Session& session) {
+  if (session.tally != nullptr) {
+    add_session(*session.tally, session.hours, session.minutes, wrap::to16(session.start_hour),
+                session.seconds);
+  }
+}
+
+Step session_by_fields(const TallyMonths& months, TextFile& log, std::uint64_t k) {
+  const FieldRead month_read = read_field(log, k, kMonthField);
+  if (log.failed) return Step::unreadable;
+  if (month_read.kept == 0) return Step::ended;  // wholly past the data
+  MonthTally* tally = month_tally(wrap::to16(month_read.value), months);
+  if (tally == nullptr) return month_read.ran_into_end ? Step::ended : Step::next;
+  const i32 hours = read_field(log, k, kLengthHoursField).value;
+  const i32 minutes = read_field(log, k, kLengthMinutesField).value;
+  const i16 start_hour = wrap::to16(read_field(log, k, kStartHourField).value);
+  const FieldRead seconds = read_field(log, k, kLengthSecondsField);
+  if (log.failed) return Step::unreadable;
+  add_session(*tally, hours, minutes, start_hour, seconds.value);
+  return seconds.ran_into_end ? Step::ended : Step::next;
+}
+
+PassResult stopped(Step step, std::uint64_t k) {
+  return {step == Step::unreadable ? PassStatus::unreadable : PassStatus::ok, k + 1};
+}
+
 }  // namespace
 
-// Both passes take the records that the buffer holds as plain text straight from it, and read
-// any other record field by field through read_field, which also moves the buffer on.
+Step take_phone_charge(const TallyMonths& months, TextFile& log, std::uint64_t k) {
+  Charge charge;
+  const char* record = plain_record(log, k);
+  if (record != nullptr && charge_in_place(record, charge)) return add_charge(months, charge);
+  return phone_charge_by_fields(months, log, k);
+}
+
+Step take_session(const TallyMonths& months, TextFile& log, std::uint64_t k) {
+  Session session;
+  const char* record = plain_record(log, k);
+  if (record != nullptr && session_in_place(months, record, session)) {
+    add_session_in_place(session);
+    return Step::next;
+  }
+  return session_by_fields(months, log, k);
+}
 
 PassResult tally_phone_charges(TextFile& log, i16 selected, i16 previous, MonthTally& this_month,
                                MonthTally& last_month) {
+  const TallyMonths months{selected, previous, this_month, last_month};
   for (std::uint64_t k = 0;; ++k) {
-    const char* record = nullptr;
-    for (std::uint64_t n = plain_records(log, k, record); n > 0; --n) {
-      i32 fee, month;
-      if (!plain_field(record, kFeeField, fee) || !plain_field(record, kMonthField, month)) break;
-      add_phone_charge(wrap::to16(month), fee, selected, previous, this_month, last_month);
-      if (fee == 0) return {PassStatus::ok, k + 1};
-      ++k;
-      record += kRecordSize;
-    }
-
-    const i32 fee = read_field(log, k, kFeeField).value;
-    const i16 month = wrap::to16(read_field(log, k, kMonthField).value);
-    if (log.failed) return {PassStatus::unreadable, k + 1};
-    add_phone_charge(month, fee, selected, previous, this_month, last_month);
-    if (fee == 0) return {PassStatus::ok, k + 1};
+    const Step step = take_phone_charge(months, log, k);
+    if (step != Step::next) return stopped(step, k);
   }
 }
 
 PassResult tally_sessions(TextFile& log, i16 selected, i16 previous, MonthTally& this_month,
                           MonthTally& last_month) {
+  const TallyMonths months{selected, previous, this_month, last_month};
   for (std::uint64_t k = 0;; ++k) {
+    const Step step = take_session(months, log, k);
+    if (step != Step::next) return stopped(step, k);
+  }
+}
+
+// Reading the fields of both passes record by record, instead of one pass after the other,
+// changes no value: every field is read at its own offset, and the log does not change while it
+// is read.
+//
+// A read error ends the pass that meets it where that pass alone would have met it: the reader
+// fills its buffer from the record that a read first needs outside it, which is the same record
+// for the walk as for each pass alone, and at each record the first pass reads before the second.
+// Once the log cannot be read, the other pass, if it is still going, ends unreadable at its next
+// record. (Where CR bytes carry a read past the end of its record, a fill can start at another
+// record than it would for a pass alone.)
+LogTally tally_log(TextFile& log, i16 selected, i16 previous, MonthTally& this_month,
+                   MonthTally& last_month) {
+  const TallyMonths months{selected, previous, this_month, last_month};
+  LogTally result{{PassStatus::ok, 0}, {PassStatus::ok, 0}};
+  bool first_going = true, second_going = true;
+  std::uint64_t k = 0;
+  while (first_going && second_going) {
+    // The records from k on that the buffer holds as plain text: both passes take them in place.
     const char* record = nullptr;
-    for (std::uint64_t n = plain_records(log, k, record); n > 0; --n) {
-      i32 month;
-      if (!plain_field(record, kMonthField, month)) break;
-      MonthTally* tally = month_tally(wrap::to16(month), selected, previous, this_month, last_month);
-      if (tally != nullptr) {
-        i32 hours, minutes, start_hour, seconds;
-        if (!plain_field(record, kLengthHoursField, hours) ||
-            !plain_field(record, kLengthMinutesField, minutes) ||
-            !plain_field(record, kStartHourField, start_hour) ||
-            !plain_field(record, kLengthSecondsField, seconds)) {
-          break;
-        }
-        add_session(*tally, hours, minutes, wrap::to16(start_hour), seconds);
+    for (std::uint64_t held = plain_records(log, k, record); held > 0; --held) {
+      Charge charge;
+      Session session;
+      if (!charge_in_place(record, charge) || !session_in_place(months, record, session)) break;
+      add_session_in_place(session);
+      if (add_charge(months, charge) == Step::ended) {
+        result.first = stopped(Step::ended, k);
+        first_going = false;
       }
       ++k;
       record += kRecordSize;
+      if (!first_going) break;
     }
-
-    const FieldRead month_read = read_field(log, k, kMonthField);
-    if (log.failed) return {PassStatus::unreadable, k + 1};
-    if (month_read.kept == 0) return {PassStatus::ok, k + 1};  // wholly past the data
-    MonthTally* tally =
-        month_tally(wrap::to16(month_read.value), selected, previous, this_month, last_month);
-    if (tally == nullptr) {
-      if (month_read.ran_into_end) return {PassStatus::ok, k + 1};
-      continue;
+    if (!first_going) break;
+    // Any other record field by field, the first pass's fields first.
+    const Step first = phone_charge_by_fields(months, log, k);
+    if (first != Step::next) {
+      result.first = stopped(first, k);
+      first_going = false;
     }
-    const i32 hours = read_field(log, k, kLengthHoursField).value;
-    const i32 minutes = read_field(log, k, kLengthMinutesField).value;
-    const i16 start_hour = wrap::to16(read_field(log, k, kStartHourField).value);
-    const FieldRead seconds = read_field(log, k, kLengthSecondsField);
-    if (log.failed) return {PassStatus::unreadable, k + 1};
-    add_session(*tally, hours, minutes, start_hour, seconds.value);
-    if (seconds.ran_into_end) return {PassStatus::ok, k + 1};
+    const Step second = session_by_fields(months, log, k);
+    if (second != Step::next) {
+      result.second = stopped(second, k);
+      second_going = false;
+    }
+    ++k;
   }
+  // The pass that is still going, on its own.
+  for (; first_going; ++k) {
+    const Step step = take_phone_charge(months, log, k);
+    if (step != Step::next) {
+      result.first = stopped(step, k);
+      first_going = false;
+    }
+  }
+  for (; second_going; ++k) {
+    const Step step = take_session(months, log, k);
+    if (step != Step::next) {
+      result.second = stopped(step, k);
+      second_going = false;
+    }
+  }
+  return result;
 }
 
 i32 billed_minutes(i32 call_minutes, i32 length_seconds) {

@@ -1,4 +1,9 @@
 // The two passes over the session log that add up the selected month and the month before it.
+//
+// The first pass adds up the telephone charges and ends after the first record whose fee reads 0;
+// the second adds up the sessions (call minutes, service charge, logins, early logins) and ends at
+// its own end of the data, before or after the first's. Each pass is a step that takes one record;
+// a run feeds both from one walk over the log (tally_log), which reads every record once.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +20,14 @@ struct MonthTally {
   wrap::i32 early_logins = 0;    // sessions begun from 3 to 11 o'clock, second pass
 };
 
+// The two months a pass adds up, and the totals it adds to.
+struct TallyMonths {
+  wrap::i16 selected;
+  wrap::i16 previous;
+  MonthTally& this_month;
+  MonthTally& last_month;
+};
+
 enum class PassStatus {
   ok,
   unreadable,  // the log could not be read: no total of this pass may be used
@@ -25,14 +38,41 @@ struct PassResult {
   std::uint64_t records;  // records looked at, the last one included
 };
 
-// First pass: the telephone charges, record by record until the first whose fee reads 0.
+// What a pass's step gives after taking a record.
+enum class Step {
+  next,        // the pass goes on to the next record
+  ended,       // the pass ended with this record
+  unreadable,  // the log could not be read: the pass ends here, its totals unusable
+};
+
+// First pass, one record: the fee of record `k` goes to its month; the pass ends with the first
+// fee that reads 0.
+Step take_phone_charge(const TallyMonths& months, TextFile& log, std::uint64_t k);
+
+// Second pass, one record: record `k`, when of either month, adds its call minutes, service
+// charge, login and early login; the pass ends with the first record at which its last read runs
+// into the end of the data.
+Step take_session(const TallyMonths& months, TextFile& log, std::uint64_t k);
+
+// The first pass alone, from record 0.
 PassResult tally_phone_charges(TextFile& log, wrap::i16 selected, wrap::i16 previous,
                                MonthTally& this_month, MonthTally& last_month);
 
-// Second pass: call minutes, service charge, logins and early logins of every record of either
-// month, to the end of the data.
+// The second pass alone, from record 0.
 PassResult tally_sessions(TextFile& log, wrap::i16 selected, wrap::i16 previous,
                           MonthTally& this_month, MonthTally& last_month);
+
+struct LogTally {
+  PassResult first;   // tally_phone_charges
+  PassResult second;  // tally_sessions
+};
+
+// Both passes in one walk from record 0: each record is handed to each pass that has not ended,
+// so that the log is read once. Gives what the two passes give one after the other. Once the log
+// cannot be read, each pass that takes another record ends unreadable; a pass that had ended
+// before keeps its totals.
+LogTally tally_log(TextFile& log, wrap::i16 selected, wrap::i16 previous, MonthTally& this_month,
+                   MonthTally& last_month);
 
 // The minutes the online service charges for a session: the call minutes less one when the
 // seconds are below 38, except that a single call minute stays 1.

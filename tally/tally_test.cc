@@ -1,5 +1,7 @@
 #include "tally/tally.h"
 
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/test_util.h"
@@ -13,26 +15,59 @@ struct Tallied {
   PassResult second;
 };
 
-// Both passes over `bytes`, as the run makes them.
-Tallied tally(const std::string& bytes, wrap::i16 selected, wrap::i16 previous) {
-  TempDir dir;
-  write_file(dir / "MOSDAK.TEL", bytes);
-  host::File file;
-  EXPECT_EQ(host::open_for_reading(dir / "MOSDAK.TEL", file), host::OpenStatus::ok);
-  TextFile log = text_file(file);
-  Tallied t{};
-  t.first = tally_phone_charges(log, selected, previous, t.this_month, t.last_month);
-  t.second = tally_sessions(log, selected, previous, t.this_month, t.last_month);
-  close(log);
-  return t;
-}
-
 void expect_tally(const MonthTally& got, const MonthTally& want) {
   EXPECT_EQ(got.phone_charge, want.phone_charge);
   EXPECT_EQ(got.call_minutes, want.call_minutes);
   EXPECT_EQ(got.service_charge, want.service_charge);
   EXPECT_EQ(got.logins, want.logins);
   EXPECT_EQ(got.early_logins, want.early_logins);
+}
+
+void expect_pass(const PassResult& got, const PassResult& want) {
+  EXPECT_EQ(got.status, want.status);
+  EXPECT_EQ(got.records, want.records);
+}
+
+TextFile open_log(const std::string& path) {
+  host::File file;
+  EXPECT_EQ(host::open_for_reading(path, file), host::OpenStatus::ok);
+  return text_file(file);
+}
+
+// The two passes one after the other on one reader: what the walk must give.
+Tallied two_passes(TextFile& log, wrap::i16 selected, wrap::i16 previous) {
+  Tallied t{};
+  t.first = tally_phone_charges(log, selected, previous, t.this_month, t.last_month);
+  t.second = tally_sessions(log, selected, previous, t.this_month, t.last_month);
+  return t;
+}
+
+Tallied walk(TextFile& log, wrap::i16 selected, wrap::i16 previous) {
+  Tallied t{};
+  const LogTally both = tally_log(log, selected, previous, t.this_month, t.last_month);
+  t.first = both.first;
+  t.second = both.second;
+  return t;
+}
+
+// The walk over `bytes`, as a run makes it, held against the two passes one after the other.
+Tallied tally(const std::string& bytes, wrap::i16 selected, wrap::i16 previous) {
+  TempDir dir;
+  write_file(dir / "MOSDAK.TEL", bytes);
+  TextFile log = open_log(dir / "MOSDAK.TEL");
+  const Tallied passes = two_passes(log, selected, previous);
+  close(log);
+  log = open_log(dir / "MOSDAK.TEL");
+  const Tallied t = walk(log, selected, previous);
+  close(log);
+  {
+    SCOPED_TRACE("the walk against the two passes");
+    expect_tally(t.this_month, passes.this_month);
+    expect_tally(t.last_month, passes.last_month);
+    expect_pass(t.first, passes.first);
+    expect_pass(t.second, passes.second);
+  }
+  return t;
 }
 
 }  // namespace
@@ -221,6 +256,95 @@ TEST(Tally, EveryPassEndsWithinTheFile) {
       const Tallied t = tally(bytes, month, month == 1 ? 12 : month - 1);
       EXPECT_LE(t.first.records, bound);
       EXPECT_LE(t.second.records, bound);
+    }
+  }
+}
+
+namespace {
+
+// A reader of the log at `path` that holds the log's first fill and can read nothing else: a log
+// with a read error past its first kBufferRecords records.
+TextFile failing_past_first_fill(const std::string& path, const std::string& a_directory) {
+  TextFile log = open_log(path);
+  byte_at(log, 0);
+  host::close(log.file);
+  log.file = host::File{::open(a_directory.c_str(), O_RDONLY)};  // a directory's reads fail
+  return log;
+}
+
+}  // namespace
+
+// The first pass ends after the first zero fee, the second where a read of its runs into the end
+// of the data (here a Ctrl-Z in a month field); the walk goes on with the other pass until both
+// have ended. A read error between the two ends is the unreadable pass's alone: the run then
+// still tells a month without telephone charges from a log it cannot read.
+TEST(TallyLog, EachPassEndsByItsOwnRule) {
+  constexpr int kFill = static_cast<int>(kBufferRecords);
+  constexpr PassStatus ok = PassStatus::ok, unreadable = PassStatus::unreadable;
+  struct Case {
+    const char* name;
+    int records;
+    int zero_fee_at;      // the record whose fee is 0, or -1
+    int ctrl_z_month_at;  // the record whose month field starts with a Ctrl-Z, or -1
+    bool read_error;      // nothing past the first fill can be read
+    PassResult first, second;
+    wrap::i32 phone_charge, logins;  // this month's, when the pass's totals can be used
+  } cases[] = {
+      {"zero fee before a Ctrl-Z in a month", 10, 3, 6, false, {ok, 4}, {ok, 7}, 30, 6},
+      {"zero fee after a Ctrl-Z in a month", 10, 6, 3, false, {ok, 7}, {ok, 4}, 50, 3},
+      {"both in one record", 10, 4, 4, false, {ok, 5}, {ok, 5}, 40, 4},
+      {"zero fee in the last record", 10, 9, -1, false, {ok, 10}, {ok, 11}, 90, 10},
+      {"neither", 10, -1, -1, false, {ok, 11}, {ok, 11}, 100, 10},
+      {"read error between the first's end and the second's", kFill + 200, 100, -1, true,
+       {ok, 101}, {unreadable, kFill + 1}, 1000, 0},
+      {"zero fee in the last record before the read error", kFill + 200, kFill - 1, -1, true,
+       {ok, kFill}, {unreadable, kFill + 1}, 10 * (kFill - 1), 0},  // edge
+      {"zero fee in the first record past it", kFill + 200, kFill, -1, true,
+       {unreadable, kFill + 1}, {unreadable, kFill + 1}, 0, 0},  // edge
+      {"read error between the second's end and the first's", kFill + 200, -1, 100, true,
+       {unreadable, kFill + 1}, {ok, 101}, 0, 100},
+      {"both end before the read error", kFill + 200, 100, 200, true, {ok, 101}, {ok, 201},
+       1000, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes;
+    for (int i = 0; i < c.records; ++i) {
+      std::string r = record(5, 8, 0, 1, 0, i == c.zero_fee_at ? 0 : 10);
+      if (i == c.ctrl_z_month_at) r[5] = '\x1a';
+      bytes += r;
+    }
+    TempDir dir;
+    const std::string path = dir / "MOSDAK.TEL";
+    write_file(path, bytes);
+    auto reader = [&] {
+      return c.read_error ? failing_past_first_fill(path, dir.path) : open_log(path);
+    };
+
+    TextFile log = reader();
+    const Tallied t = walk(log, 5, 4);
+    const bool met_error = log.failed;
+    close(log);
+    expect_pass(t.first, c.first);
+    expect_pass(t.second, c.second);
+    EXPECT_EQ(met_error, c.first.status == unreadable || c.second.status == unreadable);
+    if (c.first.status == ok) {
+      EXPECT_EQ(t.this_month.phone_charge, c.phone_charge);
+    }
+    if (c.second.status == ok) {
+      EXPECT_EQ(t.this_month.logins, c.logins);
+    }
+
+    // The two passes one after the other on the same kind of reader give the same, as far as a
+    // run looks: once the first pass cannot read the log, nothing else is used.
+    log = reader();
+    const Tallied passes = two_passes(log, 5, 4);
+    close(log);
+    expect_pass(passes.first, c.first);
+    if (c.first.status == ok) {
+      expect_pass(passes.second, c.second);
+      expect_tally(passes.this_month, t.this_month);
+      expect_tally(passes.last_month, t.last_month);
     }
   }
 }
