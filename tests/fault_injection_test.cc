@@ -190,7 +190,7 @@ TEST_F(FaultInjection, EveryCallOfEveryKindFailsInTurn) {
     ASSERT_EQ(with_library.out, plain.out);
     ASSERT_EQ(summary_state(base, counted_dir), new_state);
     const std::map<std::string, long> counts = read_call_counts(work / "counts");
-    ASSERT_GE(counts.count("pread") ? counts.at("pread") : 0, 10);  // the log fills 5 buffers
+    ASSERT_GE(counts.count("pread") ? counts.at("pread") : 0, 5);  // the log fills 5 buffers, read once
     if (!base.settings.empty()) {
       ASSERT_NE(old_state, new_state);
     }
@@ -413,4 +413,46 @@ TEST(SummaryLookup, ADirectoryThatCannotBeListedHidesItsTwin) {
   EXPECT_EQ(read_file(here + "/PLOVIK.DAT"), kOldSummary);
   EXPECT_EQ(read_file(here + "/plovik.dat").value_or("").substr(0, 4), sjis("5\t月"));
   EXPECT_TRUE(temporary_files(here).empty());
+}
+
+// The log is read once for both tallies, yet a read error is the telephone charges' only when
+// their pass would have read that far: where only the sessions' pass meets it, a month without
+// charges still gets its own message.
+TEST(LogUnderFaults, AReadErrorCountsForThePassThatMeetsIt) {
+  // 3000 sessions of May and April, three of the reader's buffers: the second read fails.
+  auto log_with_first = [](int first_fee, int second_fee) {
+    std::string log = record(5, 8, 0, 10, 0, first_fee) + record(4, 8, 0, 10, 0, second_fee);
+    for (int i = 2; i < 3000; ++i) log += record(4 + i % 2, 9, 0, 5, 0, 30);
+    return log;
+  };
+  const std::string banner = text(texts::kBanner);
+  struct Case {
+    const char* name;
+    std::string log;
+    std::string without_fault;  // the start of the output without the fault
+    std::string with_fault;     // the whole output with it
+  } cases[] = {
+      {"the charges' pass reads the whole log", log_with_first(40, 20), banner + "\n",
+       banner + text(texts::kLogUnreadable)},
+      {"the charges end at the first record: no charges for May", log_with_first(0, 20),
+       banner + text(texts::kNoMonth), banner + text(texts::kNoMonth)},
+      {"the charges end at the second record, May has some", log_with_first(40, 0), banner + "\n",
+       banner + text(texts::kLogUnreadable)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    write_file(dir / "MOSDAK.TEL", c.log);
+    ProgramRun run;
+    run.arguments = {"5"};
+    run.directory = dir.path;
+    const ProgramOutcome plain = run_program(run);
+    EXPECT_EQ(plain.out.substr(0, c.without_fault.size()), c.without_fault);
+    run.fault = "pread:2:EIO";
+    run.environment["PLOVIK_FAULT_LOG"] = dir / "faults";
+    const ProgramOutcome r = run_program(run);
+    EXPECT_EQ(read_file(dir / "faults").value_or("").substr(0, 6), "pread\t");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.with_fault);
+  }
 }
