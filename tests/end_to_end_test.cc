@@ -8,10 +8,10 @@
 
 namespace {
 
-const std::string kBanner = sjis("NIFTY-Serve 通話料金・課金表示　PLOVIK Ver2.51　QUIL3･4･5\n");
-const std::string kNoLog = sjis("MOSDAK.TELがありません！\n");
-const std::string kInputError = sjis("\x1b[31m入力エラー！\x1b[0m\n");
-const std::string kNoMonth = sjis("\x1b[31mその月のファイルはありません！\x1b[0m\n");
+const std::string kBanner = piped(sjis("NIFTY-Serve 通話料金・課金表示　PLOVIK Ver2.51　QUIL3･4･5\n"));
+const std::string kNoLog = piped(sjis("MOSDAK.TELがありません！\n"));
+const std::string kInputError = piped(sjis("\x1b[31m入力エラー！\x1b[0m\n"));
+const std::string kNoMonth = piped(sjis("\x1b[31mその月のファイルはありません！\x1b[0m\n"));
 
 }  // namespace
 

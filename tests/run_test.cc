@@ -64,7 +64,7 @@ TEST(Run, NoLogIsSaidBeforeAnythingElse) {
 TEST(Run, ALogThatCannotBeReadIsAFailure) {
   TempDir dir;
   UnreadableFile log(dir / "MOSDAK.TEL");
-  ASSERT_TRUE(log.made);
+  if (!log.made) GTEST_SKIP() << "no unreadable file can be made on this host";
   const RunResult r = run_in(dir, {"5"}, {5, 20}, dir.path);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, banner() + std::string(texts::kLogUnreadable.view()));

@@ -82,8 +82,13 @@ struct BinaryOptions {
   std::string date;  // "YYYY-MM-DD" for faketime, or "" for now (see can_fake_date)
   std::string program = PLOVIK_BINARY;
 };
+// The bytes that a pipe gets for the program's `text` on this host: as they are on POSIX, every
+// line end as CR LF on Windows.
+std::string piped(const std::string& text);
+
 // Runs the built program with its standard output in a pipe.
 BinaryRun run_binary(const BinaryOptions& options);
 // Whether run_binary can set the date the program sees. Under wine it cannot (the date is set for
-// the whole of wine, from outside: tools/test-windows); runs that need a date are left out there.
+// the whole of wine, from outside: tools/test-windows), and `date` is not used; runs whose outcome
+// depends on the date are left out there.
 bool can_fake_date();

@@ -107,4 +107,6 @@ BinaryRun run_binary(const BinaryOptions& options) {
   return result;
 }
 
+std::string piped(const std::string& text) { return text; }
+
 bool can_fake_date() { return true; }
