@@ -185,7 +185,7 @@ TEST(WindowsSummary, AFailureLeavesTheOldSummaryAndSaysSo) {
       {"a read-only summary", "old\\\n", Stage::read_only, "old\\plovik.dat"},
       {"no such folder", sjis("無い\\\n"), Stage::none, sjis("無い\\") + "plovik.dat"},
       {"a folder named plovik.dat", "old\\\n", Stage::directory, "old\\plovik.dat"},
-      {"no code page 932 text", "\x85\x40\\\n", Stage::none, "\x85\x40\\plovik.dat"},
+      {"no code page 932 text", "\x85\x40\n", Stage::none, "\x85\x40plovik.dat"},  // 0x8540: none
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
