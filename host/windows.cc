@@ -4,6 +4,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cwchar>
@@ -231,6 +232,16 @@ constexpr std::uint16_t kForeground = FOREGROUND_RED | FOREGROUND_GREEN | FOREGR
                                       FOREGROUND_INTENSITY;
 
 bool is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool is_trail_byte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+
+// The bytes of the character at `at`: two for a lead byte and a second byte, one for any other
+// byte (a lead byte before a line end or an escape is a character of its own); 0 for a lead byte
+// at the end, whose second byte may come with the next write.
+std::size_t character_size(std::string_view text, std::size_t at) {
+  if (!is_lead_byte(static_cast<unsigned char>(text[at]))) return 1;
+  if (at + 1 == text.size()) return 0;
+  return is_trail_byte(static_cast<unsigned char>(text[at + 1])) ? 2 : 1;
+}
 
 // A text run (between colour sequences) written as UTF-16, its line ends as CR LF.
 bool write_run(const ConsoleCalls& calls, std::string_view cp932) {
@@ -300,8 +311,7 @@ std::wstring cp932_to_utf16(std::string_view cp932) {
   // Character by character, so that one bad byte costs one character only.
   wide.clear();
   for (std::size_t i = 0; i < cp932.size();) {
-    const std::size_t n =
-        is_lead_byte(static_cast<unsigned char>(cp932[i])) && i + 1 < cp932.size() ? 2 : 1;
+    const std::size_t n = std::max<std::size_t>(character_size(cp932, i), 1);
     std::wstring one = widen(cp932.substr(i, n), 932, MB_ERR_INVALID_CHARS, ok);
     if (!ok) one = widen(cp932.substr(i, n), 932, 0, ok);
     wide += one;
@@ -318,14 +328,10 @@ bool console_text_write(ConsoleText& text, const ConsoleCalls& calls, std::strin
   std::size_t run_start = 0;  // the text not yet written starts here
   std::size_t i = 0;
   while (i < all.size()) {
-    const unsigned char c = static_cast<unsigned char>(all[i]);
-    if (is_lead_byte(c)) {
-      if (i + 1 == all.size()) break;  // its second byte comes with the next write
-      i += 2;
-      continue;
-    }
-    if (c != 0x1B) {
-      ++i;
+    if (all[i] != '\x1b') {
+      const std::size_t n = character_size(all, i);
+      if (n == 0) break;  // its second byte comes with the next write
+      i += n;
       continue;
     }
     // ESC [ parameters final: find its end.

@@ -91,6 +91,9 @@ TEST(ConsoleText, ColoursBecomeAttributeCalls) {
        {sjis("表").substr(0, 1), sjis("表").substr(1) + "\n"},
        {"text: 表\r\n"}},
       {"a second byte 0x5C is no backslash", {sjis("ソ表能\\")}, {"text: ソ表能\\"}},
+      {"a lead byte before an escape or a line end",  // no character: the escape still counts
+       {"\x81\x1b[31m\x81\n"},
+       {"text: \u30FB", "colour: 0x14", "text: \u30FB\r\n", "colour: 0x1f"}},
       {"other sequences and a lone escape are dropped",
        {"a\x1b[1mb\x1b[2Jc\x1bxd"},
        {"text: a", "text: b", "text: c", "text: xd"}},

@@ -1,6 +1,7 @@
 // The test helpers that differ on Windows. Paths are UTF-8, as the program holds them.
 #include <windows.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -116,12 +117,64 @@ UnreadableFile::~UnreadableFile() {
   CloseHandle(handle);
 }
 
+namespace {
+
+// Starts `application` with its standard output and error in pipes, and waits for it to end.
+BinaryRun start_program(const std::wstring& application, std::wstring command,
+                        std::wstring environment, const std::string& directory,
+                        std::string& errors) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE out_read = nullptr, out_write = nullptr, err_read = nullptr, err_write = nullptr;
+  if (!CreatePipe(&out_read, &out_write, &inherit, 0) ||
+      !CreatePipe(&err_read, &err_write, &inherit, 1 << 20)) {
+    throw std::runtime_error("no pipe");
+  }
+  SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out_write;
+  startup.hStdError = err_write;
+  PROCESS_INFORMATION process{};
+  const std::wstring dir = fs_path(directory).native();
+  const BOOL started =
+      CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, TRUE,
+                     CREATE_UNICODE_ENVIRONMENT, environment.data(), dir.c_str(), &startup, &process);
+  CloseHandle(out_write);
+  CloseHandle(err_write);
+  BinaryRun result{-1, {}};
+  if (!started) {
+    CloseHandle(out_read);
+    CloseHandle(err_read);
+    ADD_FAILURE() << "could not start the program: error " << GetLastError();
+    return result;
+  }
+  char buffer[4096];
+  DWORD n = 0;
+  while (ReadFile(out_read, buffer, sizeof buffer, &n, nullptr) && n > 0) result.out.append(buffer, n);
+  while (ReadFile(err_read, buffer, sizeof buffer, &n, nullptr) && n > 0) errors.append(buffer, n);
+  CloseHandle(out_read);
+  CloseHandle(err_read);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  result.status = static_cast<int>(status);
+  return result;
+}
+
+}  // namespace
+
 std::string sjis(const std::string& utf8) { return narrow(widen(utf8, CP_UTF8), 932); }
 
 BinaryRun run_binary(const BinaryOptions& options) {
   std::map<std::string, std::string> vars;
   // What a Windows program needs of its environment, then the test's own.
-  for (const char* name : {"SystemRoot", "windir", "TEMP", "TMP", "WINEPREFIX", "USERPROFILE"}) {
+  for (const char* name : {"SystemRoot", "windir", "TEMP", "TMP", "USERPROFILE", "WINEPREFIX",
+                           "WINEDEBUG", "LANG", "LC_ALL"}) {
     wchar_t value[32768];
     const DWORD n = GetEnvironmentVariableW(widen(name, CP_UTF8).c_str(), value, 32768);
     if (n > 0 && n < 32768) vars[name] = narrow(std::wstring(value, n), CP_UTF8);
@@ -150,39 +203,15 @@ BinaryRun run_binary(const BinaryOptions& options) {
     command += L" " + quote_argument(widen(argument, CP_UTF8));
   }
 
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE read_end = nullptr, write_end = nullptr;
-  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) throw std::runtime_error("no pipe");
-  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = write_end;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  PROCESS_INFORMATION process{};
-  const std::wstring directory = fs_path(options.directory).native();
-  const BOOL started =
-      CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, TRUE,
-                     CREATE_UNICODE_ENVIRONMENT, block.data(), directory.c_str(), &startup, &process);
-  CloseHandle(write_end);
-  if (!started) {
-    CloseHandle(read_end);
-    ADD_FAILURE() << "could not start " << options.program << ": error " << GetLastError();
-    return {-1, {}};
+  // About one start in a few thousand fails under wine before the program runs; such a start,
+  // and no other failure, is tried again.
+  for (int attempt = 0;; ++attempt) {
+    std::string errors;
+    const BinaryRun result = start_program(application, command, block, options.directory, errors);
+    std::fputs(errors.c_str(), stderr);
+    const bool wine_failed = errors.find("failed to map the shared user data") != std::string::npos;
+    if (!wine_failed || attempt == 2) return result;
   }
-  BinaryRun result{-1, {}};
-  char buffer[4096];
-  DWORD n = 0;
-  while (ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0) result.out.append(buffer, n);
-  CloseHandle(read_end);
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD status = 0;
-  GetExitCodeProcess(process.hProcess, &status);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  result.status = static_cast<int>(status);
-  return result;
 }
 
 std::string piped(const std::string& text) {
