@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/run.h"
+#include "host/host.h"
 #include "report/output.h"
 #include "report/texts.h"
 #include "tests/test_util.h"
@@ -213,4 +214,18 @@ TEST(WindowsSummary, AFailureLeavesTheOldSummaryAndSaysSo) {
     EXPECT_EQ(list_dir("old"), std::vector<std::string>{"plovik.dat"});
     EXPECT_EQ(list_dir(".").size(), 3u);  // MOSDAK.TEL, old, plovik.cfg
   }
+}
+
+// What the program takes from the system arrives as UTF-8, whatever the ANSI code page.
+TEST(WindowsHost, TheEnvironmentAndTheProgramsPathInUTF8) {
+  ASSERT_TRUE(SetEnvironmentVariableW(L"PLOVIK_TEST_FOLDER", L"C:\\\u901a\u4fe1\\\ud55c\uae00"));
+  EXPECT_EQ(host::environment("PLOVIK_TEST_FOLDER"), "C:\\通信\\한글");
+  ASSERT_TRUE(SetEnvironmentVariableW(L"PLOVIK_TEST_FOLDER", L""));
+  EXPECT_EQ(host::environment("PLOVIK_TEST_FOLDER"), "");  // set, and empty
+  ASSERT_TRUE(SetEnvironmentVariableW(L"PLOVIK_TEST_FOLDER", nullptr));
+  EXPECT_EQ(host::environment("PLOVIK_TEST_FOLDER"), std::nullopt);
+
+  const std::string self = host::program_path(nullptr);
+  EXPECT_EQ(self.substr(1, 2), ":\\");
+  EXPECT_EQ(path_string(fs_path(self).filename()), "plovik_tests.exe");
 }
