@@ -103,8 +103,10 @@ std::string program_path(const char* argv0);
 // with the colour sequences handed to the console (host/windows_console.h).
 
 #ifdef _WIN32
-// What is kept for a console between writes (host/windows_console.h).
+// What is kept of a console for the run (host/windows_console.h).
 struct ConsoleText {
+  unsigned long saved_mode = 0;        // the console's mode before the run
+  bool mode_changed = false;           // the mode was changed: put the saved one back at the end
   bool virtual_terminal = false;       // the console reads the colour sequences itself
   std::uint16_t saved_attributes = 0;  // the console's colours before the run
   bool attributes_changed = false;     // colours were set: put the saved ones back at the end
@@ -112,13 +114,11 @@ struct ConsoleText {
 };
 
 struct Console {
-  void* handle = nullptr;          // standard output
-  bool is_console = false;         // a console, not a file or a pipe
-  unsigned long saved_mode = 0;    // the console's mode before the run
-  bool mode_changed = false;       // the mode was changed: put the saved one back at the end
-  ConsoleText text;                // while it is a console
-  std::string buffer;              // bytes for a file or pipe, not yet written
-  bool failed = false;             // a write has failed
+  void* handle = nullptr;    // standard output
+  bool is_console = false;   // a console, not a file or a pipe
+  ConsoleText text;          // while it is a console
+  std::string buffer;        // bytes for a file or pipe, not yet written
+  bool failed = false;       // a write has failed
 };
 #else
 

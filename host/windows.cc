@@ -255,17 +255,16 @@ bool write_run(const ConsoleCalls& calls, std::string_view cp932) {
   return calls.write(cp932_to_utf16(crlf));
 }
 
-// The console's state while the program runs, for the handler that puts it back when the run is
-// interrupted (Ctrl-C, a closed window).
+// The console's handle and what is kept of it while the program runs, for the handler that puts
+// it back when the run is interrupted (Ctrl-C, a closed window).
 HANDLE g_console = nullptr;
-DWORD g_saved_mode = 0;
-bool g_mode_changed = false;
-WORD g_saved_attributes = 0;
-bool g_attributes_matter = false;
+const ConsoleText* g_console_text = nullptr;
 
 BOOL WINAPI put_console_back(DWORD) {
-  if (g_mode_changed) SetConsoleMode(g_console, g_saved_mode);
-  if (g_attributes_matter) SetConsoleTextAttribute(g_console, g_saved_attributes);
+  if (const ConsoleText* text = g_console_text) {
+    if (text->attributes_changed) SetConsoleTextAttribute(g_console, text->saved_attributes);
+    if (text->mode_changed) SetConsoleMode(g_console, text->saved_mode);
+  }
   return FALSE;  // and let the system end the program
 }
 
@@ -285,6 +284,19 @@ ConsoleCalls calls_for(HANDLE handle) {
       [handle](std::uint16_t attributes) {
         return SetConsoleTextAttribute(handle, attributes) != 0;
       },
+      [handle](std::uint16_t& attributes) {
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        if (!GetConsoleScreenBufferInfo(handle, &info)) return false;
+        attributes = info.wAttributes;
+        return true;
+      },
+      [handle](unsigned long& mode) {
+        DWORD now = 0;
+        if (!GetConsoleMode(handle, &now)) return false;
+        mode = now;
+        return true;
+      },
+      [handle](unsigned long mode) { return SetConsoleMode(handle, mode) != 0; },
   };
 }
 
@@ -393,7 +405,29 @@ bool console_text_finish(ConsoleText& text, const ConsoleCalls& calls) {
     ok = calls.set_attributes(text.saved_attributes) && ok;
     text.attributes_changed = false;
   }
+  if (text.mode_changed) {
+    calls.set_mode(text.saved_mode);  // the run's output is whole whatever this says
+    text.mode_changed = false;
+  }
   return ok;
+}
+
+void console_text_start(ConsoleText& text, const ConsoleCalls& calls, unsigned long mode) {
+  text.saved_mode = mode;
+  const unsigned long wanted = mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+  if (wanted == mode) {
+    text.virtual_terminal = true;
+  } else if (calls.set_mode(wanted)) {
+    text.mode_changed = true;
+    unsigned long now = 0;
+    text.virtual_terminal = calls.get_mode(now) && (now & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  }
+  if (!text.virtual_terminal) {
+    // An older console: the colours become attributes, and its own come back at the end.
+    if (!calls.get_attributes(text.saved_attributes)) {
+      text.saved_attributes = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
+    }
+  }
 }
 
 Console open_console() {
@@ -404,38 +438,21 @@ Console open_console() {
       !GetConsoleMode(console.handle, &mode)) {
     return console;  // a file or a pipe (or nothing)
   }
-  HANDLE handle = console.handle;
   console.is_console = true;
-  console.saved_mode = mode;
-  g_console = handle;
-  g_saved_mode = mode;
-  SetConsoleCtrlHandler(put_console_back, TRUE);
-  const DWORD wanted = mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
-  if (wanted == mode) {
-    console.text.virtual_terminal = true;
-  } else if (SetConsoleMode(handle, wanted)) {
-    console.mode_changed = g_mode_changed = true;
-    DWORD now = 0;
-    console.text.virtual_terminal =
-        GetConsoleMode(handle, &now) && (now & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-  }
-  if (!console.text.virtual_terminal) {
-    // An older console: the colours become attributes, and the console's own come back at the end.
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    console.text.saved_attributes = GetConsoleScreenBufferInfo(handle, &info)
-                                        ? info.wAttributes
-                                        : FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
-    g_saved_attributes = console.text.saved_attributes;
-    g_attributes_matter = true;
-  }
+  console_text_start(console.text, calls_for(console.handle), mode);
   return console;
 }
 
 bool console_write(Console& console, std::string_view cp932) {
   if (console.is_console) {
-    if (!console_text_write(console.text, calls_for(static_cast<HANDLE>(console.handle)), cp932)) {
-      console.failed = true;
+    // From the first write on the console's state is what the run left it in: the handler for an
+    // interrupted run reads it where it lies (the Console stays in place until the run ends).
+    if (g_console_text == nullptr) {
+      g_console = console.handle;
+      g_console_text = &console.text;
+      SetConsoleCtrlHandler(put_console_back, TRUE);
     }
+    if (!console_text_write(console.text, calls_for(console.handle), cp932)) console.failed = true;
     return !console.failed;
   }
   // Into a file or a pipe: the bytes as they are, every line end as CR LF.
@@ -454,10 +471,10 @@ bool console_finish(Console& console) {
   HANDLE handle = static_cast<HANDLE>(console.handle);
   if (console.is_console) {
     if (!console_text_finish(console.text, calls_for(handle))) console.failed = true;
-    if (console.mode_changed) SetConsoleMode(handle, console.saved_mode);
-    console.mode_changed = g_mode_changed = false;
-    g_attributes_matter = false;
-    SetConsoleCtrlHandler(put_console_back, FALSE);
+    if (g_console_text != nullptr) {
+      SetConsoleCtrlHandler(put_console_back, FALSE);
+      g_console_text = nullptr;
+    }
     return !console.failed;
   }
   if (!console.buffer.empty()) {

@@ -23,8 +23,11 @@
 namespace host {
 
 struct ConsoleCalls {
-  std::function<bool(std::wstring_view)> write;       // WriteConsoleW
-  std::function<bool(std::uint16_t)> set_attributes;  // SetConsoleTextAttribute
+  std::function<bool(std::wstring_view)> write;          // WriteConsoleW
+  std::function<bool(std::uint16_t)> set_attributes;     // SetConsoleTextAttribute
+  std::function<bool(std::uint16_t&)> get_attributes;    // GetConsoleScreenBufferInfo
+  std::function<bool(unsigned long&)> get_mode;          // GetConsoleMode
+  std::function<bool(unsigned long)> set_mode;           // SetConsoleMode
 };
 
 // The console attributes for the SGR parameter `code` over the console's `saved` attributes;
@@ -35,9 +38,14 @@ std::optional<std::uint16_t> sgr_attributes(int code, std::uint16_t saved);
 // system's conversion makes of it.
 std::wstring cp932_to_utf16(std::string_view cp932);
 
+// Starts the run on a console whose mode is `mode`: turns on its reading of colour sequences
+// (ENABLE_VIRTUAL_TERMINAL_PROCESSING) when it is off and the console takes it; otherwise, when
+// the console cannot read them, keeps its colours to put back at the end.
+void console_text_start(ConsoleText& text, const ConsoleCalls& calls, unsigned long mode);
+
 // Writes `cp932` to the console through `calls`; false when a call failed.
 bool console_text_write(ConsoleText& text, const ConsoleCalls& calls, std::string_view cp932);
-// Writes out what is held back and puts the saved colours back if they were changed.
+// Writes out what is held back and puts the saved colours and mode back if they were changed.
 bool console_text_finish(ConsoleText& text, const ConsoleCalls& calls);
 
 }  // namespace host

@@ -23,21 +23,44 @@ std::string utf8(std::wstring_view wide) {
   return out;
 }
 
-// The calls made of a console, as "text: ..." (in UTF-8) and "colour: 0x..".
+std::string hex(const char* what, unsigned long value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s: 0x%02lx", what, value);
+  return text;
+}
+
+// The calls made of a console, as "text: ..." (in UTF-8), "colour: 0x..", "get colours",
+// "set mode: 0x.." and "get mode". The console's answers are its fields.
 struct RecordedConsole {
   std::vector<std::string> calls;
-  bool fail = false;
+  bool fail = false;                  // every write fails
+  bool takes_mode = true;             // set_mode succeeds
+  unsigned long mode = 0;             // what get_mode gives after a set_mode that succeeded
+  std::uint16_t attributes = 0x1F;    // what get_attributes gives
   host::ConsoleCalls console_calls() {
     return {
         [this](std::wstring_view text) {
           calls.push_back("text: " + utf8(text));
           return !fail;
         },
-        [this](std::uint16_t attributes) {
-          char hex[16];
-          std::snprintf(hex, sizeof hex, "colour: 0x%02x", attributes);
-          calls.push_back(hex);
+        [this](std::uint16_t set) {
+          calls.push_back(hex("colour", set));
           return !fail;
+        },
+        [this](std::uint16_t& get) {
+          calls.push_back("get colours");
+          get = attributes;
+          return true;
+        },
+        [this](unsigned long& get) {
+          calls.push_back("get mode");
+          get = mode;
+          return true;
+        },
+        [this](unsigned long set) {
+          calls.push_back(hex("set mode", set));
+          if (takes_mode) mode = set;
+          return takes_mode;
         },
     };
   }
@@ -119,6 +142,44 @@ TEST(ConsoleText, AConsoleThatReadsTheSequencesGetsThemWithTheText) {
   EXPECT_TRUE(host::console_text_write(text, console.console_calls(), sjis("\x1b[31m赤\x1b[0m\n")));
   EXPECT_TRUE(host::console_text_finish(text, console.console_calls()));
   EXPECT_EQ(console.calls, Calls{"text: \x1b[31m赤\x1b[0m\r\n"});
+}
+
+// Mode 3 is processed output and wrapping, 7 that and the reading of colour sequences.
+TEST(ConsoleText, TheModeIsTurnedOnForTheRunAndPutBack) {
+  struct Case {
+    const char* name;
+    unsigned long mode;  // before the run
+    bool takes_mode;
+    bool reads_sequences;  // the mode, once set, has the sequences read
+    Calls want;
+  } cases[] = {
+      {"already on", 0x7, true, true, {"text: \x1b[31mx"}},
+      {"turned on and back off", 0x3, true, true,
+       {"set mode: 0x07", "get mode", "text: \x1b[31mx", "set mode: 0x03"}},
+      {"refused: colours as attributes", 0x3, false, false,
+       {"set mode: 0x07", "get colours", "colour: 0x14", "text: x", "colour: 0x1f"}},
+      {"taken but not honoured", 0x0, true, false,
+       {"set mode: 0x05", "get mode", "get colours", "colour: 0x14", "text: x", "colour: 0x1f",
+        "set mode: 0x00"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordedConsole console;
+    console.takes_mode = c.takes_mode;
+    host::ConsoleText text;
+    host::ConsoleCalls calls = console.console_calls();
+    if (!c.reads_sequences) {
+      calls.get_mode = [&](unsigned long& mode) {
+        console.calls.push_back("get mode");
+        mode = c.mode;  // the flag did not stay
+        return true;
+      };
+    }
+    host::console_text_start(text, calls, c.mode);
+    EXPECT_TRUE(host::console_text_write(text, calls, "\x1b[31mx"));
+    EXPECT_TRUE(host::console_text_finish(text, calls));
+    EXPECT_EQ(console.calls, c.want);
+  }
 }
 
 TEST(ConsoleText, AFailedCallFailsTheWrite) {
