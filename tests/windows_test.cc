@@ -40,6 +40,36 @@ RunResult run_here(const std::string& month = "5") {
 
 }  // namespace
 
+// The candidates' paths as built, before any file is looked at.
+TEST(WindowsPaths, CandidatesEndTheirDirectoryAtEitherSeparatorOrADrive) {
+  struct Case {
+    const char* from;  // the variable's value, or the program's path
+    bool is_program;
+    const char* want;
+  } cases[] = {
+      {"C:\\COMM", false, "C:\\COMM\\MOSDAK.TEL"},
+      {"C:\\COMM\\", false, "C:\\COMM\\MOSDAK.TEL"},  // no second separator
+      {"C:/COMM/", false, "C:/COMM/MOSDAK.TEL"},
+      {"C:", false, "C:MOSDAK.TEL"},
+      {"", false, "\\MOSDAK.TEL"},  // the root of the current drive
+      {"C:\\表", false, "C:\\表\\MOSDAK.TEL"},  // 表 is 0x95 0x5C in code page 932
+      {"C:\\ソ", false, "C:\\ソ\\MOSDAK.TEL"},
+      {"A:\\TOOLS\\X.EXE", true, "A:\\TOOLS\\MOSDAK.TEL"},
+      {"C:X.EXE", true, "C:MOSDAK.TEL"},
+      {"C:\\ソフト\\表\\plovik.exe", true, "C:\\ソフト\\表\\MOSDAK.TEL"},
+      {"C:\\表plovik.exe", true, "C:\\MOSDAK.TEL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    if (c.is_program) {
+      EXPECT_EQ(path_beside_program(c.from, "MOSDAK.TEL"), c.want);
+    } else {
+      EXPECT_EQ(path_from_env(fake_environment({{"MOSDAK", c.from}}), "MOSDAK", "MOSDAK.TEL"),
+                c.want);
+    }
+  }
+}
+
 // Where MOSDAK points, spelt as Windows users spell it: the log in `logs`, the current directory
 // `cwd` without one.
 TEST(WindowsPaths, TheVariableWithDrivesAndBothSeparators) {
