@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv) {
   RunInputs inputs;
-  for (int i = 1; i < argc; ++i) inputs.arguments.emplace_back(argv[i]);
+  inputs.arguments = host::arguments(argc, argv);
   inputs.environment = [](const char* name) { return host::environment(name); };
   inputs.date = host::local_date();
   inputs.program_path = host::program_path(argc > 0 ? argv[0] : nullptr);

@@ -3,7 +3,14 @@
 // environment, the program's own path, files replaced safely, and the console.
 //
 // The rest of the program reads the same on every host; host/posix.cc implements this for POSIX
-// systems, where file names keep the old program's habit of matching without regard to case.
+// systems, where file names keep the old program's habit of matching without regard to case, and
+// host/windows.cc for Windows, where the file system matches names that way itself.
+//
+// Paths are narrow strings. On POSIX they are the file system's bytes, whatever they are. On
+// Windows they are UTF-8, turned into UTF-16 for the system's wide functions and back: the
+// environment, the command line and the program's path arrive as UTF-8, and a byte of a UTF-8
+// character is never taken for a separator (the second byte of a code page 932 character can be
+// 0x5C, a backslash). The one exception is replace_file's path, see there.
 #pragma once
 
 #include <cstddef>
@@ -11,26 +18,36 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
 // ---- Names -------------------------------------------------------------------------------------
 
 // The separator put between a directory and a file name.
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+#else
 inline constexpr char kSeparator = '/';
-// Whether c ends the directory part of a path.
+#endif
+// Whether c ends the directory part of a path: '/' on POSIX; '\\', '/' and ':' (after a drive
+// letter) on Windows. Tested on the bytes of a path as it is held, so on Windows on UTF-8.
 bool is_separator(char c);
 
 // The path of the existing directory entry that `path` names: the exact name when it exists,
 // otherwise the first entry (in byte order) of the same directory whose name equals the last
 // component without regard to ASCII case. Gives `path` itself when neither exists, or when the
-// directory cannot be listed.
+// directory cannot be listed. On Windows the file system matches names so itself: `path` as it is.
 std::string existing_name(const std::string& path);
 
 // ---- Reading -----------------------------------------------------------------------------------
 
 struct File {
+#ifdef _WIN32
+  void* handle = nullptr;  // the system's HANDLE
+#else
   int fd = -1;
+#endif
 };
 
 enum class OpenStatus {
@@ -39,7 +56,8 @@ enum class OpenStatus {
   not_regular,  // a directory, device or pipe: never read as a file
 };
 
-// Opens the regular file that `path` names (matched as existing_name does) for reading.
+// Opens the regular file that `path` names (matched as existing_name does) for reading, read-only;
+// on Windows it stays open for others to read, write and remove.
 OpenStatus open_for_reading(const std::string& path, File& out);
 
 // Reads up to `size` bytes at absolute `offset`. Returns the number of bytes read, which is smaller
@@ -53,7 +71,11 @@ void close(File& file);
 // Replaces the file that `path` names (matched as existing_name does) with `contents`, safely: the
 // bytes go to a new file in the same directory, are flushed to the disk, and only then take the
 // old file's place. On failure the old file is untouched and no new file is left behind. A
-// directory whose listing fails is a failure here, since a case twin could not be found.
+// directory whose listing fails is a failure here, since a case twin could not be found. On
+// Windows a file that is marked read-only is not replaced (a failure).
+//
+// `path` comes from the settings file, whose text is code page 932: on Windows it is read as code
+// page 932 (a path that is no code page 932 text is a failure); on POSIX it is bytes as elsewhere.
 bool replace_file(const std::string& path, std::string_view contents);
 
 // ---- The process -------------------------------------------------------------------------------
@@ -66,10 +88,40 @@ Date local_date();
 
 std::optional<std::string> environment(const char* name);
 
+// The command line after the program's name. On Windows it is taken from the system as UTF-16
+// (argv is in the ANSI code page and loses what that cannot hold).
+std::vector<std::string> arguments(int argc, char** argv);
+
 // The program's own full path; argv0 only where the system cannot say.
 std::string program_path(const char* argv0);
 
 // ---- The console -------------------------------------------------------------------------------
+//
+// Standard output takes the program's code page 932 bytes. Into a file or a pipe they are written
+// as they are (on Windows with every line end as CR LF, as the MS-DOS program wrote them). To a
+// terminal they are shown so that it can read them: on POSIX converted to UTF-8 when the locale's
+// character set is UTF-8; on Windows turned into UTF-16 for the console, whatever its code page,
+// with the colour sequences handed to the console (host/windows_console.h).
+
+#ifdef _WIN32
+// What is kept of a console for the run (host/windows_console.h).
+struct ConsoleText {
+  unsigned long saved_mode = 0;        // the console's mode before the run
+  bool mode_changed = false;           // the mode was changed: put the saved one back at the end
+  bool virtual_terminal = false;       // the console reads the colour sequences itself
+  std::uint16_t saved_attributes = 0;  // the console's colours before the run
+  bool attributes_changed = false;     // colours were set: put the saved ones back at the end
+  std::string pending;  // a character or colour sequence cut off at the end of the last write
+};
+
+struct Console {
+  void* handle = nullptr;    // standard output
+  bool is_console = false;   // a console, not a file or a pipe
+  ConsoleText text;          // while it is a console
+  std::string buffer;        // bytes for a file or pipe, not yet written
+  bool failed = false;       // a write has failed
+};
+#else
 
 // Whether text for the console must be shown as UTF-8: true when `fd` is a terminal and the
 // locale's character set (after setlocale(LC_CTYPE, "")) is UTF-8.
@@ -95,6 +147,7 @@ struct Console {
   std::string held;     // bytes not yet written
   bool failed = false;  // a write to standard output failed
 };
+#endif
 Console open_console();
 bool console_write(Console& console, std::string_view cp932);
 // Writes out whatever is still held back; false when anything written so far failed.

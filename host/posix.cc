@@ -217,6 +217,12 @@ std::optional<std::string> environment(const char* name) {
   return std::string(value);
 }
 
+std::vector<std::string> arguments(int argc, char** argv) {
+  std::vector<std::string> out;
+  for (int i = 1; i < argc; ++i) out.emplace_back(argv[i]);
+  return out;
+}
+
 std::string program_path(const char* argv0) {
   std::string buffer(4096, '\0');
   const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());

@@ -1,20 +1,19 @@
 #include "tally/locate.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include "tests/test_util.h"
 
 TEST(PathFromEnv, AddsASeparatorUnlessThereIsOne) {
+  const std::string sep(1, host::kSeparator);  // '/' on POSIX, '\\' on Windows
   struct Case {
     const char* value;
-    const char* want;
+    std::string want;
   } cases[] = {
-      {"/comm", "/comm/MOSDAK.TEL"},
+      {"/comm", "/comm" + sep + "MOSDAK.TEL"},
       {"/comm/", "/comm/MOSDAK.TEL"},  // no second separator
-      {"", "/MOSDAK.TEL"},             // empty: the root directory
-      {"comm", "comm/MOSDAK.TEL"},
+      {"", sep + "MOSDAK.TEL"},        // empty: the root directory
+      {"comm", "comm" + sep + "MOSDAK.TEL"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -50,7 +49,7 @@ TEST(FindSessionLog, TriesTheThreePlacesInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir top;
-    for (const char* d : {"env", "cwd", "prog"}) mkdir((top / d).c_str(), 0755);
+    for (const char* d : {"env", "cwd", "prog"}) make_dir(top / d);
     if (c.in_env) write_file(top / "env/MOSDAK.TEL", "env");
     if (c.in_cwd) write_file(top / "cwd/MOSDAK.TEL", "cwd");
     if (c.beside_program) write_file(top / "prog/MOSDAK.TEL", "prog");
@@ -88,11 +87,11 @@ TEST(FindSessionLog, NamesMatchWithoutRegardToCase) {
 
 TEST(FindSessionLog, ADirectoryOrPipeIsNoLog) {
   TempDir top;
-  mkdir((top / "env").c_str(), 0755);
-  mkdir((top / "env/MOSDAK.TEL").c_str(), 0755);
-  mkdir((top / "cwd").c_str(), 0755);
-  mkfifo((top / "cwd/MOSDAK.TEL").c_str(), 0644);  // would hold the run up if it were opened
-  mkdir((top / "prog").c_str(), 0755);
+  make_dir(top / "env");
+  make_dir(top / "env/MOSDAK.TEL");
+  make_dir(top / "cwd");
+  make_fifo(top / "cwd/MOSDAK.TEL");  // would hold the run up if it were opened (none on Windows)
+  make_dir(top / "prog");
   write_file(top / "prog/MOSDAK.TEL", "prog");
   ScopedChdir in(top / "cwd");
   LocatedLog found = find_session_log(fake_environment({{"MOSDAK", top / "env"}}), top / "prog/x");

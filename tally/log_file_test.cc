@@ -1,7 +1,5 @@
 #include "tally/log_file.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -222,9 +220,9 @@ TEST(ReadText, RememberedCRsAtTheEdgesOfTheBytesHeld) {
 
 TEST(ReadText, AFileThatCannotBeReadFails) {
   TempDir dir;
-  // A directory opened as a file stands for a file whose reads fail.
-  host::File file{::open(dir.path.c_str(), O_RDONLY)};
-  TextFile text = text_file(file);
+  UnreadableFile unreadable(dir / "f");
+  if (!unreadable.made) GTEST_SKIP() << "no unreadable file can be made on this host";
+  TextFile text = open_text(dir / "f");
   const FieldRead read = read_text(text, 0, 2);
   EXPECT_TRUE(read.ran_into_end);
   EXPECT_TRUE(text.failed);

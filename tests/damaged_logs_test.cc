@@ -1,8 +1,5 @@
 // Damaged logs as users send them, each run in-process for May: the report or one of the
 // program's messages, never anything else. The README's "Damaged logs" table lists the same cases.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <random>
 
@@ -107,18 +104,20 @@ TEST(DamagedLogs, EachGetsTheReportOrAMessage) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string path = dir / "MOSDAK.TEL";
+    std::optional<UnreadableFile> unreadable;
     switch (c.kind) {
       case Kind::bytes:
         write_file(path, c.bytes);
         break;
       case Kind::directory:
-        ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+        make_dir(path);
         break;
       case Kind::fifo:
-        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+        if (!make_fifo(path)) continue;  // the host has no FIFOs
         break;
-      case Kind::unreadable:  // reading a process's memory at offset 0 fails: nothing is there
-        ASSERT_EQ(symlink("/proc/self/mem", path.c_str()), 0);
+      case Kind::unreadable:
+        unreadable.emplace(path);
+        if (!unreadable->made) continue;  // none can be made on this host
         break;
     }
     ScopedChdir in(dir.path);

@@ -1,7 +1,5 @@
 // The built program, run as a user runs it: its own clock (set with faketime), environment,
 // current directory and standard output.
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -10,17 +8,17 @@
 
 namespace {
 
-const std::string kBanner = sjis("NIFTY-Serve 通話料金・課金表示　PLOVIK Ver2.51　QUIL3･4･5\n");
-const std::string kNoLog = sjis("MOSDAK.TELがありません！\n");
-const std::string kInputError = sjis("\x1b[31m入力エラー！\x1b[0m\n");
-const std::string kNoMonth = sjis("\x1b[31mその月のファイルはありません！\x1b[0m\n");
+const std::string kBanner = piped(sjis("NIFTY-Serve 通話料金・課金表示　PLOVIK Ver2.51　QUIL3･4･5\n"));
+const std::string kNoLog = piped(sjis("MOSDAK.TELがありません！\n"));
+const std::string kInputError = piped(sjis("\x1b[31m入力エラー！\x1b[0m\n"));
+const std::string kNoMonth = piped(sjis("\x1b[31mその月のファイルはありません！\x1b[0m\n"));
 
 }  // namespace
 
 TEST(EndToEnd, MessagesAndStatuses) {
   TempDir dir;
   write_file(dir / "MOSDAK.TEL", record(3, 8, 0, 1, 0, 10) + record(2, 8, 0, 1, 0, 10));
-  mkdir((dir / "empty").c_str(), 0755);
+  make_dir(dir / "empty");
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
@@ -28,17 +26,19 @@ TEST(EndToEnd, MessagesAndStatuses) {
     std::string date;
     int status;
     std::string out;  // the whole output, or its start when the run succeeds
+    bool needs_date = false;  // the month comes from the date
   } cases[] = {
       {"no log anywhere", {}, dir / "empty", "2026-03-15", 1, kNoLog},
       {"no log and two arguments", {"3", "2"}, dir / "empty", "2026-03-15", 1, kNoLog},
       {"two arguments", {"3", "2"}, dir.path, "2026-03-15", 1, kBanner + kInputError},
-      {"the clock's month", {}, dir.path, "2026-03-15", 0, kBanner},
-      {"the clock's month has no fees", {}, dir.path, "2026-04-15", 1, kBanner + kNoMonth},
+      {"the clock's month", {}, dir.path, "2026-03-15", 0, kBanner, true},
+      {"the clock's month has no fees", {}, dir.path, "2026-04-15", 1, kBanner + kNoMonth, true},
       {"03 is March", {"03"}, dir.path, "2026-12-20", 0, kBanner},
       {"abc is month 0", {"abc"}, dir.path, "2026-12-20", 1, kBanner + kNoMonth},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.needs_date && !can_fake_date()) continue;
     const BinaryRun r = run_binary({c.arguments, {}, c.directory, c.date});
     EXPECT_EQ(r.status, c.status);
     if (c.status == 0) {
@@ -51,9 +51,10 @@ TEST(EndToEnd, MessagesAndStatuses) {
 
 TEST(EndToEnd, FindsTheLogBesideTheProgram) {
   TempDir dir;
-  mkdir((dir / "bin").c_str(), 0755);
-  mkdir((dir / "elsewhere").c_str(), 0755);
-  std::filesystem::copy_file(PLOVIK_BINARY, dir / "bin/plovik");
+  make_dir(dir / "bin");
+  make_dir(dir / "elsewhere");
+  const std::filesystem::path name = fs_path(PLOVIK_BINARY).filename();  // plovik or plovik.exe
+  std::filesystem::copy_file(fs_path(PLOVIK_BINARY), fs_path(dir / "bin") / name);
   write_file(dir / "bin/mosdak.tel", record(5, 8, 0, 1, 0, 10));  // copied in lower case
   BinaryOptions options{{"5"}, {}, dir / "elsewhere", ""};
   // Started through PATH by its bare name: the program still knows where it lies.

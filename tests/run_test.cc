@@ -1,8 +1,6 @@
 // The whole run in-process: inputs in, output and exit status out.
 #include "app/run.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "report/texts.h"
@@ -65,8 +63,8 @@ TEST(Run, NoLogIsSaidBeforeAnythingElse) {
 
 TEST(Run, ALogThatCannotBeReadIsAFailure) {
   TempDir dir;
-  // Reading a process's memory at offset 0 fails: nothing is mapped there.
-  ASSERT_EQ(symlink("/proc/self/mem", (dir / "MOSDAK.TEL").c_str()), 0);
+  UnreadableFile log(dir / "MOSDAK.TEL");
+  if (!log.made) GTEST_SKIP() << "no unreadable file can be made on this host";
   const RunResult r = run_in(dir, {"5"}, {5, 20}, dir.path);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, banner() + std::string(texts::kLogUnreadable.view()));

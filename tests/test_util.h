@@ -2,6 +2,7 @@
 // runs of the built program.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,6 +28,25 @@ struct ScopedChdir {
   ScopedChdir(const ScopedChdir&) = delete;
   ScopedChdir& operator=(const ScopedChdir&) = delete;
   std::string previous;
+};
+
+// A path as the program holds it (bytes on POSIX, UTF-8 on Windows) for std::filesystem, and back.
+std::filesystem::path fs_path(const std::string& path);
+std::string path_string(const std::filesystem::path& path);
+
+void make_dir(const std::string& path);
+// A FIFO at `path`; false on a host that has none.
+bool make_fifo(const std::string& path);
+
+// A file at `path` that opens as a log but cannot be read, while this lives; `made` is false on
+// a host where no such file can be made.
+struct UnreadableFile {
+  explicit UnreadableFile(const std::string& path);
+  ~UnreadableFile();
+  UnreadableFile(const UnreadableFile&) = delete;
+  UnreadableFile& operator=(const UnreadableFile&) = delete;
+  bool made = false;
+  void* handle = nullptr;
 };
 
 void write_file(const std::string& path, const std::string& bytes);
@@ -59,8 +79,16 @@ struct BinaryOptions {
   std::vector<std::string> arguments;
   std::map<std::string, std::string> environment;  // added to a small clean environment
   std::string directory = ".";                     // the current directory of the run
-  std::string date;                                // "YYYY-MM-DD" for faketime, or "" for now
+  std::string date;  // "YYYY-MM-DD" for faketime, or "" for now (see can_fake_date)
   std::string program = PLOVIK_BINARY;
 };
+// The bytes that a pipe gets for the program's `text` on this host: as they are on POSIX, every
+// line end as CR LF on Windows.
+std::string piped(const std::string& text);
+
 // Runs the built program with its standard output in a pipe.
 BinaryRun run_binary(const BinaryOptions& options);
+// Whether run_binary can set the date the program sees. Under wine it cannot (the date is set for
+// the whole of wine, from outside: tools/test-windows), and `date` is not used; runs whose outcome
+// depends on the date are left out there.
+bool can_fake_date();

@@ -1,0 +1,51 @@
+// The Windows console layer: the program's code page 932 text and its colour sequences, turned
+// into calls to the console. It is kept apart from the console itself, behind the calls it makes,
+// so that what it asks of a console can be recorded and checked without one.
+//
+// The text is turned into UTF-16 for WriteConsoleW, so the console's code page never matters (and
+// is never changed); every line end is written as CR LF. When the console reads the colour
+// sequences itself (ENABLE_VIRTUAL_TERMINAL_PROCESSING, Windows 10 on) they are passed on with the
+// text. Otherwise each of the program's sequences, ESC [ n m with n one of 31, 32, 33, 35, 36 and
+// 0, becomes a SetConsoleTextAttribute call: the colour as the foreground over the console's own
+// background, 0 the console's colours as they were before the run. No escape byte reaches the
+// console: any other sequence is dropped. A character or sequence cut off at the end of a write is
+// held back and joined to the next.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/host.h"
+
+namespace host {
+
+struct ConsoleCalls {
+  std::function<bool(std::wstring_view)> write;          // WriteConsoleW
+  std::function<bool(std::uint16_t)> set_attributes;     // SetConsoleTextAttribute
+  std::function<bool(std::uint16_t&)> get_attributes;    // GetConsoleScreenBufferInfo
+  std::function<bool(unsigned long&)> get_mode;          // GetConsoleMode
+  std::function<bool(unsigned long)> set_mode;           // SetConsoleMode
+};
+
+// The console attributes for the SGR parameter `code` over the console's `saved` attributes;
+// nothing for a parameter the program does not use.
+std::optional<std::uint16_t> sgr_attributes(int code, std::uint16_t saved);
+
+// Code page 932 bytes in UTF-16; a byte that is no character of the code page becomes what the
+// system's conversion makes of it.
+std::wstring cp932_to_utf16(std::string_view cp932);
+
+// Starts the run on a console whose mode is `mode`: turns on its reading of colour sequences
+// (ENABLE_VIRTUAL_TERMINAL_PROCESSING) when it is off and the console takes it; otherwise, when
+// the console cannot read them, keeps its colours to put back at the end.
+void console_text_start(ConsoleText& text, const ConsoleCalls& calls, unsigned long mode);
+
+// Writes `cp932` to the console through `calls`; false when a call failed.
+bool console_text_write(ConsoleText& text, const ConsoleCalls& calls, std::string_view cp932);
+// Writes out what is held back and puts the saved colours and mode back if they were changed.
+bool console_text_finish(ConsoleText& text, const ConsoleCalls& calls);
+
+}  // namespace host

@@ -1,0 +1,112 @@
+// The test helpers that differ on POSIX hosts.
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "tests/test_util.h"
+
+TempDir::TempDir() {
+  std::string templ = (std::filesystem::temp_directory_path() / "plovik-test-XXXXXX").string();
+  if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path = templ;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // Give back any write permission a test took away, so that everything can go.
+  for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+  }
+  std::filesystem::remove_all(path, ec);
+}
+
+std::filesystem::path fs_path(const std::string& path) { return path; }
+std::string path_string(const std::filesystem::path& path) { return path.string(); }
+
+bool make_fifo(const std::string& path) { return mkfifo(path.c_str(), 0644) == 0; }
+
+// Reading a process's memory at offset 0 fails: nothing is mapped there.
+UnreadableFile::UnreadableFile(const std::string& path) {
+  made = symlink("/proc/self/mem", path.c_str()) == 0;
+}
+UnreadableFile::~UnreadableFile() = default;
+
+std::string sjis(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP932 in iconv");
+  std::string in = utf8, out(utf8.size() * 2 + 8, '\0');
+  char* src = in.data();
+  char* dst = out.data();
+  std::size_t src_left = in.size(), dst_left = out.size();
+  const std::size_t rc = iconv(cd, &src, &src_left, &dst, &dst_left);
+  iconv_close(cd);
+  if (rc == static_cast<std::size_t>(-1)) throw std::runtime_error("not CP932: " + utf8);
+  out.resize(out.size() - dst_left);
+  return out;
+}
+
+BinaryRun run_binary(const BinaryOptions& options) {
+  std::vector<std::string> argv;
+  if (!options.date.empty()) {
+    argv = {"faketime", options.date + " 12:00:00"};
+  }
+  argv.push_back(options.program);
+  argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
+
+  std::map<std::string, std::string> vars = {
+      {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"TZ", "UTC"}, {"LC_ALL", "C.UTF-8"}};
+  // A sanitizer build of the program runs with the options the tests were given. Under faketime
+  // a leak report dies in its symbolizer (a futex error, and faketime makes the death status 1):
+  // there reports come with bare addresses.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) vars[name] = value;
+  }
+  if (!options.date.empty() && vars.count("ASAN_OPTIONS") != 0) {
+    vars["ASAN_OPTIONS"] += ":symbolize=0";
+  }
+  for (const auto& [name, value] : options.environment) vars[name] = value;
+  std::vector<std::string> env;
+  for (const auto& [name, value] : vars) env.push_back(name + "=" + value);
+
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[1], STDOUT_FILENO);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    if (chdir(options.directory.c_str()) != 0) _exit(126);
+    setenv("PATH", vars["PATH"].c_str(), 1);  // where execvpe looks for the program
+    std::vector<char*> cargv, cenv;
+    for (auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+    cargv.push_back(nullptr);
+    for (auto& e : env) cenv.push_back(const_cast<char*>(e.c_str()));
+    cenv.push_back(nullptr);
+    execvpe(cargv[0], cargv.data(), cenv.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  BinaryRun result{-1, {}};
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) result.out.append(buffer, n);
+  close(pipe_fds[0]);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  if (result.status == 127) ADD_FAILURE() << "could not start " << argv[0];
+  return result;
+}
+
+std::string piped(const std::string& text) { return text; }
+
+bool can_fake_date() { return true; }

@@ -1,0 +1,226 @@
+// The test helpers that differ on Windows. Paths are UTF-8, as the program holds them.
+#include <windows.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "tests/test_util.h"
+
+namespace {
+
+std::wstring widen(const std::string& text, UINT code_page) {
+  if (text.empty()) return {};
+  const int n = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text.data(),
+                                    static_cast<int>(text.size()), nullptr, 0);
+  if (n <= 0) throw std::runtime_error("not in code page " + std::to_string(code_page));
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+std::string narrow(const std::wstring& wide, UINT code_page) {
+  if (wide.empty()) return {};
+  BOOL lost = FALSE;
+  BOOL* lost_flag = code_page == CP_UTF8 ? nullptr : &lost;
+  const DWORD flags = code_page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const int n = WideCharToMultiByte(code_page, flags, wide.data(), static_cast<int>(wide.size()),
+                                    nullptr, 0, nullptr, lost_flag);
+  if (n <= 0 || lost) throw std::runtime_error("not in code page " + std::to_string(code_page));
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(code_page, flags, wide.data(), static_cast<int>(wide.size()), out.data(), n,
+                      nullptr, nullptr);
+  return out;
+}
+
+// One argument of a command line, quoted as CommandLineToArgvW reads it.
+std::wstring quote_argument(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out.push_back(c);
+  }
+  out.append(backslashes * 2, L'\\');
+  return out + L"\"";
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::random_device seed;
+  std::mt19937_64 random(seed() ^ GetCurrentProcessId() ^ GetTickCount64());
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path dir = base / ("plovik-test-" + std::to_string(random() % 1000000000));
+    if (std::filesystem::create_directory(dir)) {
+      path = path_string(dir);
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary directory");
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // Take off any read-only mark a test put on, so that everything can go.
+  for (auto it = std::filesystem::recursive_directory_iterator(fs_path(path), ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+  std::filesystem::remove_all(fs_path(path), ec);
+}
+
+std::filesystem::path fs_path(const std::string& path) { return widen(path, CP_UTF8); }
+std::string path_string(const std::filesystem::path& path) { return narrow(path.native(), CP_UTF8); }
+
+bool make_fifo(const std::string&) { return false; }
+
+// A file whose bytes are locked by another handle: it opens, but every read of it fails. Wine does
+// not hold reads to such a lock: there the file is read, and none is made (tools/test-windows runs
+// the program under wine on an unreadable log instead).
+UnreadableFile::UnreadableFile(const std::string& path) {
+  write_file(path, record(5, 8, 0, 1, 0, 10));
+  HANDLE file = CreateFileW(fs_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  OVERLAPPED at{};
+  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                  &at)) {
+    CloseHandle(file);
+    return;
+  }
+  handle = file;
+  HANDLE reader = CreateFileW(fs_path(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  char byte;
+  DWORD n = 0;
+  made = reader != INVALID_HANDLE_VALUE && !ReadFile(reader, &byte, 1, &n, nullptr);
+  if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+}
+
+UnreadableFile::~UnreadableFile() {
+  if (handle == nullptr) return;
+  OVERLAPPED at{};
+  UnlockFileEx(handle, 0, MAXDWORD, MAXDWORD, &at);
+  CloseHandle(handle);
+}
+
+namespace {
+
+// Starts `application` with its standard output and error in pipes, and waits for it to end.
+BinaryRun start_program(const std::wstring& application, std::wstring command,
+                        std::wstring environment, const std::string& directory,
+                        std::string& errors) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE out_read = nullptr, out_write = nullptr, err_read = nullptr, err_write = nullptr;
+  if (!CreatePipe(&out_read, &out_write, &inherit, 0) ||
+      !CreatePipe(&err_read, &err_write, &inherit, 1 << 20)) {
+    throw std::runtime_error("no pipe");
+  }
+  SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out_write;
+  startup.hStdError = err_write;
+  PROCESS_INFORMATION process{};
+  const std::wstring dir = fs_path(directory).native();
+  const BOOL started =
+      CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, TRUE,
+                     CREATE_UNICODE_ENVIRONMENT, environment.data(), dir.c_str(), &startup, &process);
+  CloseHandle(out_write);
+  CloseHandle(err_write);
+  BinaryRun result{-1, {}};
+  if (!started) {
+    CloseHandle(out_read);
+    CloseHandle(err_read);
+    ADD_FAILURE() << "could not start the program: error " << GetLastError();
+    return result;
+  }
+  char buffer[4096];
+  DWORD n = 0;
+  while (ReadFile(out_read, buffer, sizeof buffer, &n, nullptr) && n > 0) result.out.append(buffer, n);
+  while (ReadFile(err_read, buffer, sizeof buffer, &n, nullptr) && n > 0) errors.append(buffer, n);
+  CloseHandle(out_read);
+  CloseHandle(err_read);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  result.status = static_cast<int>(status);
+  return result;
+}
+
+}  // namespace
+
+std::string sjis(const std::string& utf8) { return narrow(widen(utf8, CP_UTF8), 932); }
+
+BinaryRun run_binary(const BinaryOptions& options) {
+  std::map<std::string, std::string> vars;
+  // What a Windows program needs of its environment, then the test's own.
+  for (const char* name : {"SystemRoot", "windir", "TEMP", "TMP", "USERPROFILE", "WINEPREFIX",
+                           "WINEDEBUG", "LANG", "LC_ALL"}) {
+    wchar_t value[32768];
+    const DWORD n = GetEnvironmentVariableW(widen(name, CP_UTF8).c_str(), value, 32768);
+    if (n > 0 && n < 32768) vars[name] = narrow(std::wstring(value, n), CP_UTF8);
+  }
+  vars["PATH"] = "C:\\windows\\system32;C:\\windows";
+  for (const auto& [name, value] : options.environment) vars[name] = value;
+  std::wstring block;
+  for (const auto& [name, value] : vars) block += widen(name + "=" + value, CP_UTF8) + L'\0';
+  block += L'\0';
+
+  // Started by its bare name, the program is looked for along the run's PATH, as a shell would.
+  std::wstring program = widen(options.program, CP_UTF8);
+  std::wstring application = program;
+  if (program.find_first_of(L"\\/:") == std::wstring::npos) {
+    wchar_t found[32768];
+    const DWORD n = SearchPathW(widen(vars["PATH"], CP_UTF8).c_str(), program.c_str(), L".exe",
+                                32768, found, nullptr);
+    if (n == 0 || n >= 32768) {
+      ADD_FAILURE() << "could not find " << options.program;
+      return {-1, {}};
+    }
+    application.assign(found, n);
+  }
+  std::wstring command = quote_argument(program);
+  for (const std::string& argument : options.arguments) {
+    command += L" " + quote_argument(widen(argument, CP_UTF8));
+  }
+
+  // About one start in a few thousand fails under wine before the program runs; such a start,
+  // and no other failure, is tried again.
+  for (int attempt = 0;; ++attempt) {
+    std::string errors;
+    const BinaryRun result = start_program(application, command, block, options.directory, errors);
+    std::fputs(errors.c_str(), stderr);
+    const bool wine_failed = errors.find("failed to map the shared user data") != std::string::npos;
+    if (!wine_failed || attempt == 2) return result;
+  }
+}
+
+std::string piped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  return out;
+}
+
+bool can_fake_date() { return false; }

@@ -1,0 +1,261 @@
+// What is the program's own on Windows: drive letters and both separators, folders named in any
+// script, the log held open by the dial-up program, and the summary written through code page
+// 932 names and refused where Windows refuses it.
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "app/run.h"
+#include "host/host.h"
+#include "report/output.h"
+#include "report/texts.h"
+#include "tests/test_util.h"
+
+namespace {
+
+// The real log's report says 120 yen, a decoy's 999.
+const std::string kLog = record(5, 8, 0, 12, 40, 120);
+const std::string kDecoy = record(5, 8, 0, 12, 40, 999);
+
+std::string charge(int yen) { return piped(fill(texts::kChargeTotal, {yen})); }
+
+std::string with_slashes(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+struct RunResult {
+  int status;
+  std::string out;
+};
+
+RunResult run_here(const std::string& month = "5") {
+  CapturedOutput captured;
+  const int status = run({{month}, fake_environment({}), {7, 1}, ""}, captured.out);
+  return {status, captured.text};
+}
+
+}  // namespace
+
+// The candidates' paths as built, before any file is looked at.
+TEST(WindowsPaths, CandidatesEndTheirDirectoryAtEitherSeparatorOrADrive) {
+  struct Case {
+    const char* from;  // the variable's value, or the program's path
+    bool is_program;
+    const char* want;
+  } cases[] = {
+      {"C:\\COMM", false, "C:\\COMM\\MOSDAK.TEL"},
+      {"C:\\COMM\\", false, "C:\\COMM\\MOSDAK.TEL"},  // no second separator
+      {"C:/COMM/", false, "C:/COMM/MOSDAK.TEL"},
+      {"C:", false, "C:MOSDAK.TEL"},
+      {"", false, "\\MOSDAK.TEL"},  // the root of the current drive
+      {"C:\\表", false, "C:\\表\\MOSDAK.TEL"},  // 表 is 0x95 0x5C in code page 932
+      {"C:\\ソ", false, "C:\\ソ\\MOSDAK.TEL"},
+      {"A:\\TOOLS\\X.EXE", true, "A:\\TOOLS\\MOSDAK.TEL"},
+      {"C:X.EXE", true, "C:MOSDAK.TEL"},
+      {"C:\\ソフト\\表\\plovik.exe", true, "C:\\ソフト\\表\\MOSDAK.TEL"},
+      {"C:\\表plovik.exe", true, "C:\\MOSDAK.TEL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    if (c.is_program) {
+      EXPECT_EQ(path_beside_program(c.from, "MOSDAK.TEL"), c.want);
+    } else {
+      EXPECT_EQ(path_from_env(fake_environment({{"MOSDAK", c.from}}), "MOSDAK", "MOSDAK.TEL"),
+                c.want);
+    }
+  }
+}
+
+// Where MOSDAK points, spelt as Windows users spell it: the log in `logs`, the current directory
+// `cwd` without one.
+TEST(WindowsPaths, TheVariableWithDrivesAndBothSeparators) {
+  TempDir top;
+  make_dir(top / "logs");
+  make_dir(top / "cwd");
+  write_file(top / "logs/MOSDAK.TEL", kLog);
+  const std::string logs = path_string(fs_path(top / "logs").make_preferred());
+  ASSERT_EQ(logs[1], ':');  // a drive letter
+  const std::string drive = logs.substr(0, 2);
+  struct Case {
+    const char* name;
+    std::string value;
+    std::string directory;  // the current directory
+    std::string want;       // the path that opened
+  } cases[] = {
+      {"backslashes", logs, top / "cwd", logs + "\\MOSDAK.TEL"},
+      {"a backslash at the end", logs + "\\", top / "cwd", logs + "\\MOSDAK.TEL"},
+      {"slashes", with_slashes(logs), top / "cwd", with_slashes(logs) + "\\MOSDAK.TEL"},
+      {"a slash at the end", with_slashes(logs) + "/", top / "cwd",
+       with_slashes(logs) + "/MOSDAK.TEL"},
+      {"a drive alone: its current directory", drive, top / "logs", drive + "MOSDAK.TEL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedChdir in(c.directory);
+    LocatedLog found = find_session_log(fake_environment({{"MOSDAK", c.value}}), "");
+    ASSERT_EQ(found.status, LocateStatus::found);
+    EXPECT_EQ(found.path, c.want);
+    close(found.log);
+  }
+  // The file system matches names without regard to case.
+  write_file(top / "cwd/mosdak.tel", kLog);
+  ScopedChdir in(top / "cwd");
+  LocatedLog found = find_session_log(fake_environment({}), "");
+  EXPECT_EQ(found.status, LocateStatus::found);
+  close(found.log);
+}
+
+// The built program finds its log through MOSDAK or beside itself, in folders whose names hold a
+// byte 0x5C in code page 932 (ソ, 表 and 能 end in one), with a decoy beside each folder where a
+// byte-wise separator test would look ("表MOSDAK.TEL" beside the folder "表"), in folders of no
+// code page 932 character, and in folders of plain ASCII.
+TEST(WindowsPaths, FoldersNamedInAnyScript) {
+  struct Case {
+    const char* folder;  // under a fresh directory, in UTF-8
+    bool beside_program; // the program is copied there and started by its full path
+  } cases[] = {
+      {"表", false},
+      {"ソ", false},
+      {"能", false},
+      {"ソフト", false},  // no 0x5C in it
+      {"ユーザー\\通信", false},
+      {"한글", false},  // outside code page 932
+      {"bin", true},
+      {"ソフト\\表", true},
+      {"한글", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.folder) + (c.beside_program ? ", beside the program" : ""));
+    TempDir top;
+    make_dir(top / "elsewhere");
+    std::filesystem::create_directories(fs_path(top / c.folder));
+    const std::string folder = path_string(fs_path(top / c.folder).make_preferred());
+    write_file(folder + "\\MOSDAK.TEL", kLog);
+    write_file(folder + "MOSDAK.TEL", kDecoy);
+    BinaryOptions options{{"5"}, {}, top / "elsewhere", ""};
+    if (c.beside_program) {
+      options.program = folder + "\\plovik.exe";
+      std::filesystem::copy_file(fs_path(PLOVIK_BINARY), fs_path(options.program));
+    } else {
+      options.environment["MOSDAK"] = folder;
+    }
+    const BinaryRun r = run_binary(options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(charge(120)), std::string::npos) << r.out;
+  }
+}
+
+// The dial-up program may hold the log open for writing, letting others read it.
+TEST(WindowsPaths, ALogHeldOpenByTheDialUpProgram) {
+  TempDir dir;
+  write_file(dir / "MOSDAK.TEL", kLog);
+  HANDLE writer = CreateFileW(fs_path(dir / "MOSDAK.TEL").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  ScopedChdir in(dir.path);
+  const RunResult r = run_here();
+  CloseHandle(writer);
+  EXPECT_EQ(r.status, 0);
+}
+
+// The settings' first word is code page 932 text: the summary goes where it names.
+TEST(WindowsSummary, APrefixInCodePage932) {
+  struct Case {
+    const char* name;
+    std::string settings;  // code page 932 bytes
+    std::string want;      // the summary's path, in UTF-8
+  } cases[] = {
+      {"a Japanese folder", sjis("通信\\\r\n"), "通信/plovik.dat"},
+      {"a folder ending in 0x5C", sjis("表\\\r\n"), "表/plovik.dat"},
+      {"a prefix ending in 0x5C", sjis("表\r\n"), "表plovik.dat"},  // no separator added
+      {"a slash", sjis("通信/\r\n"), "通信/plovik.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    make_dir(dir / "通信");
+    make_dir(dir / "表");
+    write_file(dir / "MOSDAK.TEL", kLog);
+    write_file(dir / "plovik.cfg", c.settings);
+    ScopedChdir in(dir.path);
+    EXPECT_EQ(run_here().status, 0);
+    EXPECT_EQ(read_file(c.want).value_or("").substr(0, 5), "5\t" + sjis("月") + "\r");
+  }
+}
+
+TEST(WindowsSummary, ReplacesTheOldFileKeepingItsNameAndAttributes) {
+  TempDir dir;
+  write_file(dir / "MOSDAK.TEL", kLog);
+  write_file(dir / "plovik.cfg", "\r\n");
+  write_file(dir / "PLOVIK.DAT", std::string(5000, 'x'));
+  ASSERT_TRUE(SetFileAttributesW(fs_path(dir / "PLOVIK.DAT").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ScopedChdir in(dir.path);
+  EXPECT_EQ(run_here().status, 0);
+  const std::string summary = read_file("plovik.dat").value_or("");
+  EXPECT_EQ(summary.substr(0, 5), "5\t" + sjis("月") + "\r");
+  EXPECT_EQ(summary.find('x'), std::string::npos);
+  EXPECT_EQ(list_dir(dir.path).size(), 3u);  // no second summary, no temporary file
+  const DWORD attributes = GetFileAttributesW(L"plovik.dat");
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+// A summary that cannot be written: the message with the settings' bytes as they are, status 1,
+// the old summary as it was and no temporary file.
+TEST(WindowsSummary, AFailureLeavesTheOldSummaryAndSaysSo) {
+  enum class Stage { none, read_only, directory };
+  struct Case {
+    const char* name;
+    std::string settings;
+    Stage stage;
+    std::string shown;  // the path as the message shows it, code page 932
+  } cases[] = {
+      {"a read-only summary", "old\\\n", Stage::read_only, "old\\plovik.dat"},
+      {"no such folder", sjis("無い\\\n"), Stage::none, sjis("無い\\") + "plovik.dat"},
+      {"a folder named plovik.dat", "old\\\n", Stage::directory, "old\\plovik.dat"},
+      {"no code page 932 text", "\x85\x40\n", Stage::none, "\x85\x40plovik.dat"},  // 0x8540: none
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    write_file(dir / "MOSDAK.TEL", kLog);
+    write_file(dir / "plovik.cfg", c.settings);
+    make_dir(dir / "old");
+    if (c.stage == Stage::directory) {
+      make_dir(dir / "old/plovik.dat");
+    } else {
+      write_file(dir / "old/plovik.dat", "earlier summary");
+    }
+    if (c.stage == Stage::read_only) {
+      ASSERT_TRUE(SetFileAttributesW(fs_path(dir / "old/plovik.dat").c_str(),
+                                     FILE_ATTRIBUTE_READONLY));
+    }
+    ScopedChdir in(dir.path);
+    const RunResult r = run_here();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, std::string(texts::kBanner.view()) + "\x1b[31m" + c.shown +
+                         std::string(texts::kSummaryFailTail.view()));
+    if (c.stage != Stage::directory) {
+      EXPECT_EQ(read_file("old/plovik.dat"), "earlier summary");
+    }
+    EXPECT_EQ(list_dir("old"), std::vector<std::string>{"plovik.dat"});
+    EXPECT_EQ(list_dir(".").size(), 3u);  // MOSDAK.TEL, old, plovik.cfg
+  }
+}
+
+// What the program takes from the system arrives as UTF-8, whatever the ANSI code page.
+TEST(WindowsHost, TheEnvironmentAndTheProgramsPathInUTF8) {
+  ASSERT_TRUE(SetEnvironmentVariableW(L"PLOVIK_TEST_FOLDER", L"C:\\\u901a\u4fe1\\\ud55c\uae00"));
+  EXPECT_EQ(host::environment("PLOVIK_TEST_FOLDER"), "C:\\通信\\한글");
+  ASSERT_TRUE(SetEnvironmentVariableW(L"PLOVIK_TEST_FOLDER", L""));
+  EXPECT_EQ(host::environment("PLOVIK_TEST_FOLDER"), "");  // set, and empty
+  ASSERT_TRUE(SetEnvironmentVariableW(L"PLOVIK_TEST_FOLDER", nullptr));
+  EXPECT_EQ(host::environment("PLOVIK_TEST_FOLDER"), std::nullopt);
+
+  const std::string self = host::program_path(nullptr);
+  EXPECT_EQ(self.substr(1, 2), ":\\");
+  EXPECT_EQ(path_string(fs_path(self).filename()), "plovik_tests.exe");
+}
