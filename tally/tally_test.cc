@@ -1,6 +1,6 @@
 #include "tally/tally.h"
 
-#include <fcntl.h>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -263,12 +263,15 @@ TEST(Tally, EveryPassEndsWithinTheFile) {
 namespace {
 
 // A reader of the log at `path` that holds the log's first fill and can read nothing else: a log
-// with a read error past its first kBufferRecords records.
-TextFile failing_past_first_fill(const std::string& path, const std::string& a_directory) {
+// with a read error past its first kBufferRecords records. `unreadable` is a file whose reads
+// fail, which takes the log's place once the first fill is held.
+TextFile failing_past_first_fill(const std::string& path, const UnreadableFile& unreadable,
+                                 const std::string& unreadable_path) {
   TextFile log = open_log(path);
   byte_at(log, 0);
   host::close(log.file);
-  log.file = host::File{::open(a_directory.c_str(), O_RDONLY)};  // a directory's reads fail
+  EXPECT_TRUE(unreadable.made);
+  EXPECT_EQ(host::open_for_reading(unreadable_path, log.file), host::OpenStatus::ok);
   return log;
 }
 
@@ -317,8 +320,15 @@ TEST(TallyLog, EachPassEndsByItsOwnRule) {
     TempDir dir;
     const std::string path = dir / "MOSDAK.TEL";
     write_file(path, bytes);
+    const std::string unreadable_path = dir / "unreadable";
+    std::optional<UnreadableFile> unreadable_file;
+    if (c.read_error) {
+      unreadable_file.emplace(unreadable_path);
+      if (!unreadable_file->made) continue;  // no such file on this host (wine reads a locked file)
+    }
     auto reader = [&] {
-      return c.read_error ? failing_past_first_fill(path, dir.path) : open_log(path);
+      return c.read_error ? failing_past_first_fill(path, *unreadable_file, unreadable_path)
+                          : open_log(path);
     };
 
     TextFile log = reader();
