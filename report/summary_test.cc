@@ -11,17 +11,6 @@ namespace {
 const std::string kLog = record(4, 8, 0, 20, 0, 70) + record(5, 7, 0, 10, 0, 40) +
                          record(5, 21, 0, 2, 40, 10);
 
-struct RunResult {
-  int status;
-  std::string out;
-};
-
-RunResult run_here(const std::string& month = "5") {
-  CapturedOutput captured;
-  const int status = run({{month}, fake_environment({}), {7, 1}, ""}, captured.out);
-  return {status, captured.text};
-}
-
 std::string first_line() { return sjis("5\t月\r\n"); }
 
 }  // namespace

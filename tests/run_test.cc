@@ -8,11 +8,6 @@
 
 namespace {
 
-struct RunResult {
-  int status;
-  std::string out;
-};
-
 // Runs in `dir` with the log found through the MOSDAK variable (unless `log_dir` is empty).
 RunResult run_in(const TempDir& dir, std::vector<std::string> arguments, host::Date date,
                  const std::string& log_dir) {

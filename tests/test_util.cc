@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/run.h"
+
 ScopedChdir::ScopedChdir(const std::string& dir) {
   previous = path_string(std::filesystem::current_path());
   std::filesystem::current_path(fs_path(dir));
@@ -60,6 +62,12 @@ CapturedOutput::CapturedOutput() {
     return true;
   };
   out.finish = [this] { return !fail_writes; };
+}
+
+RunResult run_here(const std::string& month) {
+  CapturedOutput captured;
+  const int status = run({{month}, fake_environment({}), {7, 1}, ""}, captured.out);
+  return {status, captured.text};
 }
 
 Environment fake_environment(std::map<std::string, std::string> variables) {

@@ -68,6 +68,14 @@ struct CapturedOutput {
 // An environment with just these variables.
 Environment fake_environment(std::map<std::string, std::string> variables);
 
+// A whole run in process, in the current directory, with no environment, on 1 July: the log and
+// the settings are those of the current directory.
+struct RunResult {
+  int status;
+  std::string out;
+};
+RunResult run_here(const std::string& month = "5");
+
 // The program's bytes as a UTF-8 test can spell them.
 std::string sjis(const std::string& utf8);
 

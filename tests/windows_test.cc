@@ -27,17 +27,6 @@ std::string with_slashes(std::string path) {
   return path;
 }
 
-struct RunResult {
-  int status;
-  std::string out;
-};
-
-RunResult run_here(const std::string& month = "5") {
-  CapturedOutput captured;
-  const int status = run({{month}, fake_environment({}), {7, 1}, ""}, captured.out);
-  return {status, captured.text};
-}
-
 }  // namespace
 
 // The candidates' paths as built, before any file is looked at.
