@@ -522,62 +522,35 @@ int stat64(const char* path, struct stat64* st) {
 }
 
 /* Before glibc 2.33 the stat calls reached the library as these, with a version number first. */
-#define XSTAT_PATH_BODY(kind, call)        \
-  if (!real) {                             \
-    errno = ENOSYS;                        \
-    return -1;                             \
-  }                                        \
-  PATH_BODY(kind, call)
-
-int __xstat(int version, const char* path, struct stat* st);
-int __xstat(int version, const char* path, struct stat* st) {
-  static int (*real)(int, const char*, struct stat*);
-  if (!real) *(void**)(&real) = dlsym(RTLD_NEXT, "__xstat");
-  XSTAT_PATH_BODY(K_STAT, real(version, path, st))
-}
-
-int __lxstat(int version, const char* path, struct stat* st);
-int __lxstat(int version, const char* path, struct stat* st) {
-  static int (*real)(int, const char*, struct stat*);
-  if (!real) *(void**)(&real) = dlsym(RTLD_NEXT, "__lxstat");
-  XSTAT_PATH_BODY(K_LSTAT, real(version, path, st))
-}
-
-int __xstat64(int version, const char* path, struct stat64* st);
-int __xstat64(int version, const char* path, struct stat64* st) {
-  static int (*real)(int, const char*, struct stat64*);
-  if (!real) *(void**)(&real) = dlsym(RTLD_NEXT, "__xstat64");
-  XSTAT_PATH_BODY(K_STAT, real(version, path, st))
-}
-
-int __lxstat64(int version, const char* path, struct stat64* st);
-int __lxstat64(int version, const char* path, struct stat64* st) {
-  static int (*real)(int, const char*, struct stat64*);
-  if (!real) *(void**)(&real) = dlsym(RTLD_NEXT, "__lxstat64");
-  XSTAT_PATH_BODY(K_LSTAT, real(version, path, st))
-}
-
-int __fxstat(int version, int fd, struct stat* st);
-int __fxstat(int version, int fd, struct stat* st) {
-  static int (*real)(int, int, struct stat*);
-  if (!real) *(void**)(&real) = dlsym(RTLD_NEXT, "__fxstat");
-  if (!real) {
-    errno = ENOSYS;
-    return -1;
+#define XSTAT(name, kind, stat_type)                                \
+  int name(int version, const char* path, struct stat_type* st);    \
+  int name(int version, const char* path, struct stat_type* st) {   \
+    static int (*real)(int, const char*, struct stat_type*);        \
+    if (!real) *(void**)(&real) = dlsym(RTLD_NEXT, #name);          \
+    if (!real) {                                                    \
+      errno = ENOSYS;                                               \
+      return -1;                                                    \
+    }                                                               \
+    PATH_BODY(kind, real(version, path, st))                        \
   }
-  FD_BODY(K_FSTAT, real(version, fd, st))
-}
+XSTAT(__xstat, K_STAT, stat)
+XSTAT(__lxstat, K_LSTAT, stat)
+XSTAT(__xstat64, K_STAT, stat64)
+XSTAT(__lxstat64, K_LSTAT, stat64)
 
-int __fxstat64(int version, int fd, struct stat64* st);
-int __fxstat64(int version, int fd, struct stat64* st) {
-  static int (*real)(int, int, struct stat64*);
-  if (!real) *(void**)(&real) = dlsym(RTLD_NEXT, "__fxstat64");
-  if (!real) {
-    errno = ENOSYS;
-    return -1;
+#define FXSTAT(name, stat_type)                                     \
+  int name(int version, int fd, struct stat_type* st);              \
+  int name(int version, int fd, struct stat_type* st) {             \
+    static int (*real)(int, int, struct stat_type*);                \
+    if (!real) *(void**)(&real) = dlsym(RTLD_NEXT, #name);          \
+    if (!real) {                                                    \
+      errno = ENOSYS;                                               \
+      return -1;                                                    \
+    }                                                               \
+    FD_BODY(K_FSTAT, real(version, fd, st))                         \
   }
-  FD_BODY(K_FSTAT, real(version, fd, st))
-}
+FXSTAT(__fxstat, stat)
+FXSTAT(__fxstat64, stat64)
 
 int rename(const char* from, const char* to) {
   const char* path = to;
