@@ -10,12 +10,12 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
 
 #include "tests/test_util.h"
+#include "tests/test_util_posix.h"
 
 ProgramOutcome run_program(const ProgramRun& run) {
   std::vector<std::string> argv;
@@ -23,16 +23,11 @@ ProgramOutcome run_program(const ProgramRun& run) {
   argv.push_back(PLOVIK_BINARY);
   argv.insert(argv.end(), run.arguments.begin(), run.arguments.end());
 
-  std::map<std::string, std::string> vars = {
-      {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"TZ", "UTC"}, {"LC_ALL", "C.UTF-8"}};
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) vars[name] = value;
-  }
-  // As in run_binary: under faketime the sanitizers' symbolizer cannot run.
-  if (!run.date.empty() && vars.count("ASAN_OPTIONS") != 0) vars["ASAN_OPTIONS"] += ":symbolize=0";
-  if (!run.fault.empty() || run.preload) vars["LD_PRELOAD"] = PLOVIK_FAULT_INJECT;
-  if (!run.fault.empty()) vars["PLOVIK_FAULT"] = run.fault;
-  for (const auto& [name, value] : run.environment) vars[name] = value;
+  std::map<std::string, std::string> extra;
+  if (!run.fault.empty() || run.preload) extra["LD_PRELOAD"] = PLOVIK_FAULT_INJECT;
+  if (!run.fault.empty()) extra["PLOVIK_FAULT"] = run.fault;
+  for (const auto& [name, value] : run.environment) extra[name] = value;
+  const std::map<std::string, std::string> vars = program_environment(run.date, extra);
   std::vector<std::string> env;
   for (const auto& [name, value] : vars) env.push_back(name + "=" + value);
   std::vector<char*> cargv, cenv;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/test_util.h"
+#include "tests/test_util_posix.h"
 
 TempDir::TempDir() {
   std::string templ = (std::filesystem::temp_directory_path() / "plovik-test-XXXXXX").string();
@@ -55,6 +56,18 @@ std::string sjis(const std::string& utf8) {
   return out;
 }
 
+std::map<std::string, std::string> program_environment(
+    const std::string& date, const std::map<std::string, std::string>& extra) {
+  std::map<std::string, std::string> vars = {
+      {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"TZ", "UTC"}, {"LC_ALL", "C.UTF-8"}};
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) vars[name] = value;
+  }
+  if (!date.empty() && vars.count("ASAN_OPTIONS") != 0) vars["ASAN_OPTIONS"] += ":symbolize=0";
+  for (const auto& [name, value] : extra) vars[name] = value;
+  return vars;
+}
+
 BinaryRun run_binary(const BinaryOptions& options) {
   std::vector<std::string> argv;
   if (!options.date.empty()) {
@@ -63,18 +76,7 @@ BinaryRun run_binary(const BinaryOptions& options) {
   argv.push_back(options.program);
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
 
-  std::map<std::string, std::string> vars = {
-      {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"TZ", "UTC"}, {"LC_ALL", "C.UTF-8"}};
-  // A sanitizer build of the program runs with the options the tests were given. Under faketime
-  // a leak report dies in its symbolizer (a futex error, and faketime makes the death status 1):
-  // there reports come with bare addresses.
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) vars[name] = value;
-  }
-  if (!options.date.empty() && vars.count("ASAN_OPTIONS") != 0) {
-    vars["ASAN_OPTIONS"] += ":symbolize=0";
-  }
-  for (const auto& [name, value] : options.environment) vars[name] = value;
+  std::map<std::string, std::string> vars = program_environment(options.date, options.environment);
   std::vector<std::string> env;
   for (const auto& [name, value] : vars) env.push_back(name + "=" + value);
 
