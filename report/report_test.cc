@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/run.h"
+#include "report/texts.h"
 #include "tests/test_util.h"
 
 TEST(DailyAverage, TruncatesAndNeverShowsZero) {
@@ -37,7 +38,7 @@ TEST(PrintComparison, SignOfTheDifference) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.difference);
     CapturedOutput captured;
-    print_comparison(captured.out, "L", c.difference, 5, sjis("%ld円（先月%ld円）\x1b[0m\n"));
+    print_comparison(captured.out, "L", c.difference, 5, texts::kChargeTail);
     EXPECT_EQ(captured.text, sjis(c.want));
   }
 }

@@ -4,7 +4,8 @@
 // Shift-JIS (code page 932) bytes that the program's users and their tools know, at compile time,
 // by cp932::encode. A character missing from the code page table stops the build.
 //
-// Placeholders: %d and %ld print a 32-bit value in decimal, %% a percent sign (see format.h).
+// Placeholders: %d and %ld print a 32-bit value in decimal, %% a percent sign. fill() and print()
+// in report/output.h count them when the program is compiled, against the values given.
 // \x1b[..m are ANSI colour sequences.
 #pragma once
 
