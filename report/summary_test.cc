@@ -15,11 +15,11 @@ std::string first_line() { return sjis("5\t月\r\n"); }
 
 }  // namespace
 
-TEST(SummaryText, ElevenLinesInCodePage932) {
+TEST(SummaryText, EveryLineInCodePage932) {
   MonthReport report;
   report.selected_month = 5;
   report.this_month = {50, 14, 260, 2, 1};
-  report.last_month = {70, 21, 400, 1, -1};
+  report.last_month = {70, 21, 400, 3, -1};  // no two figures alike
   EXPECT_EQ(summary_text(report), sjis("5\t月\r\n"
                                       "50\t今月の電話料金\r\n"
                                       "14\t　　　通話時間\r\n"
@@ -29,7 +29,7 @@ TEST(SummaryText, ElevenLinesInCodePage932) {
                                       "70\t先月の電話料金\r\n"
                                       "21\t　　　通話時間\r\n"
                                       "400\t　　　課金\r\n"
-                                      "1\t　　　ログイン回数\r\n"
+                                      "3\t　　　ログイン回数\r\n"
                                       "-1\t　　　早朝ログイン回数\r\n"));
 }
 
