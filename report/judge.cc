@@ -7,11 +7,11 @@ using wrap::i32;
 void judge_month_pace(Output& out, i32 projection, i32 last_total) {
   if (last_total == 0) last_total = 1;
   const i32 percent = wrap::div(wrap::mul(projection, 100), last_total);
-  std::string_view line = percent <= 50    ? texts::kPaceUnderHalf.view()
-                          : percent < 80   ? texts::kPaceGood.view()
-                          : percent <= 100 ? texts::kPaceSame.view()
-                          : percent < 200  ? texts::kPaceOver.view()
-                                           : texts::kPaceDouble.view();
+  const Format<2> line = percent <= 50    ? Format<2>(texts::kPaceUnderHalf)
+                         : percent < 80   ? Format<2>(texts::kPaceGood)
+                         : percent <= 100 ? Format<2>(texts::kPaceSame)
+                         : percent < 200  ? Format<2>(texts::kPaceOver)
+                                          : Format<2>(texts::kPaceDouble);
   print(out, line, {percent, projection});
 }
 
@@ -21,10 +21,10 @@ void judge_early_pace(Output& out, i32 early_logins, i32 last_early_logins, wrap
   const i32 last_rate = wrap::div(wrap::mul(last_early_logins, 100), 31);
   const i32 ratio = wrap::div(wrap::mul(daily_rate, 100), last_rate);
   const i32 projected = wrap::div(wrap::mul(daily_rate, 31), 100);
-  std::string_view line = ratio < 50    ? texts::kEarlyTryHarder.view()
-                          : ratio < 100 ? texts::kEarlyMore.view()
-                          : ratio < 200 ? texts::kEarlyGood.view()
-                          : ratio < 300 ? texts::kEarlyGreat.view()
-                                        : texts::kEarlyHooray.view();
+  const Format<1> line = ratio < 50    ? Format<1>(texts::kEarlyTryHarder)
+                         : ratio < 100 ? Format<1>(texts::kEarlyMore)
+                         : ratio < 200 ? Format<1>(texts::kEarlyGood)
+                         : ratio < 300 ? Format<1>(texts::kEarlyGreat)
+                                       : Format<1>(texts::kEarlyHooray);
   print(out, line, {projected});
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/test_util.h"
+#include "tests/text_compare.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST(JudgeMonthPace, BandsAndTheirEdges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.projection << " against " << c.last_total);
-    EXPECT_EQ(month_pace(c.projection, c.last_total), sjis(c.want));
+    EXPECT_TEXT_EQ(month_pace(c.projection, c.last_total), sjis(c.want));
   }
 }
 
@@ -56,8 +57,8 @@ TEST(JudgeMonthPace, TheSmallestValueDividedByMinusOneWraps) {
   // 2^29 * 100 wraps to the smallest 32-bit value, which divided by -1 would trap on x86; it wraps
   // to itself instead.
   EXPECT_EQ(wrap::mul(536870912, 100), INT32_MIN);
-  EXPECT_EQ(month_pace(536870912, -1),
-            sjis("\x1b[33m＼(^_^)／先月の半分以下のペース！(-2147483648%・536870912)\n\x1b[0m"));
+  EXPECT_TEXT_EQ(month_pace(536870912, -1),
+                 sjis("\x1b[33m＼(^_^)／先月の半分以下のペース！(-2147483648%・536870912)\n\x1b[0m"));
 }
 
 TEST(JudgeEarlyPace, BandsAndTheirEdges) {
@@ -87,6 +88,6 @@ TEST(JudgeEarlyPace, BandsAndTheirEdges) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.early << " against " << c.last_early << ", divisor "
                                     << c.divisor);
-    EXPECT_EQ(early_pace(c.early, c.last_early, c.divisor), sjis(c.want));
+    EXPECT_TEXT_EQ(early_pace(c.early, c.last_early, c.divisor), sjis(c.want));
   }
 }

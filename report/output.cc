@@ -4,10 +4,12 @@ void print(Output& out, std::string_view bytes) {
   if (!out.write(bytes)) out.failed = true;
 }
 
-std::string fill(std::string_view format, std::initializer_list<wrap::i32> values) {
+std::string fill_placeholders(std::string_view format, const wrap::i32* values,
+                              std::size_t count) {
   std::string text;
   text.reserve(format.size() + 16);
-  const wrap::i32* next = values.begin();
+  const wrap::i32* next = values;
+  const wrap::i32* const end = values + count;
   for (std::size_t i = 0; i < format.size(); ++i) {
     if (format[i] != '%' || i + 1 >= format.size()) {
       text.push_back(format[i]);
@@ -20,7 +22,7 @@ std::string fill(std::string_view format, std::initializer_list<wrap::i32> value
       continue;
     }
     if (format[j] == 'l') ++j;
-    if (j < format.size() && format[j] == 'd' && next != values.end()) {
+    if (j < format.size() && format[j] == 'd' && next != end) {
       text += std::to_string(*next++);
       i = j;
       continue;

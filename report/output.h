@@ -1,11 +1,13 @@
 // Where the program's text goes, and how its placeholders are filled.
 #pragma once
 
+#include <cstddef>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
+#include "report/cp932.h"
 #include "tally/wrap.h"
 
 // An output sink: `write` takes bytes and says whether they were written; `finish` writes out
@@ -18,10 +20,55 @@ struct Output {
 
 void print(Output& out, std::string_view bytes);
 
-// `format` with its placeholders filled in order: %d and %ld print the next value in decimal at
-// its full 32 bits, %% prints a percent sign; every other byte is copied as it is.
-std::string fill(std::string_view format, std::initializer_list<wrap::i32> values);
+// A text's placeholders: %d and %ld each take the next value (both print it in decimal at its
+// full 32 bits), %% is a percent sign. Any other use of % is none of them, and gives -1.
+constexpr int count_placeholders(std::string_view format) {
+  int count = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    const std::string_view rest = format.substr(i + 1);
+    if (rest.starts_with('%')) {
+      ++i;
+    } else if (rest.starts_with('d')) {
+      ++i;
+      ++count;
+    } else if (rest.starts_with("ld")) {
+      i += 2;
+      ++count;
+    } else {
+      return -1;
+    }
+  }
+  return count;
+}
 
-inline void print(Output& out, std::string_view format, std::initializer_list<wrap::i32> values) {
-  print(out, fill(format, values));
+// Thrown only while a Format is made at compile time, where it turns into a compile error.
+struct PlaceholdersDoNotMatchTheValues {};
+
+// One of the program's texts, with its placeholders counted when the program is compiled: it
+// takes exactly N values. A text with another number, or with a % that is no placeholder, does
+// not compile where it is given N values.
+template <std::size_t N>
+struct Format {
+  template <std::size_t M>
+  consteval Format(const cp932::Text<M>& text) : text(text.view()) {
+    if (count_placeholders(this->text) != static_cast<int>(N)) {
+      throw PlaceholdersDoNotMatchTheValues{};
+    }
+  }
+  std::string_view text;
+};
+
+// `format` with its placeholders filled in order by the `count` values at `values`; every other
+// byte is copied as it is. Use fill(), which has the placeholders counted.
+std::string fill_placeholders(std::string_view format, const wrap::i32* values, std::size_t count);
+
+template <std::size_t N>
+std::string fill(std::type_identity_t<Format<N>> format, const wrap::i32 (&values)[N]) {
+  return fill_placeholders(format.text, values, N);
+}
+
+template <std::size_t N>
+void print(Output& out, std::type_identity_t<Format<N>> format, const wrap::i32 (&values)[N]) {
+  print(out, fill<N>(format, values));
 }

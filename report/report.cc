@@ -8,10 +8,10 @@ using wrap::i32;
 namespace {
 
 struct Figure {
-  std::string_view total_line;
-  std::string_view average_line;
+  Format<1> total_line;
+  Format<1> average_line;
   std::string_view label;
-  std::string_view tail;
+  Format<2> tail;
   bool empty_line_after;
   i32 MonthTally::*total;
 };
@@ -35,7 +35,7 @@ i32 daily_average(i32 total, wrap::i16 day_divisor) {
 }
 
 void print_comparison(Output& out, std::string_view label, i32 difference, i32 last_total,
-                      std::string_view tail) {
+                      Format<2> tail) {
   print(out, label);
   if (difference > 0) print(out, "+");
   print(out, tail, {difference, last_total});

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app/run.h"
+#include "report/texts.h"
 #include "tests/test_util.h"
+#include "tests/text_compare.h"
 
 TEST(DailyAverage, TruncatesAndNeverShowsZero) {
   struct Case {
@@ -37,8 +39,8 @@ TEST(PrintComparison, SignOfTheDifference) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.difference);
     CapturedOutput captured;
-    print_comparison(captured.out, "L", c.difference, 5, sjis("%ld円（先月%ld円）\x1b[0m\n"));
-    EXPECT_EQ(captured.text, sjis(c.want));
+    print_comparison(captured.out, "L", c.difference, 5, texts::kChargeTail);
+    EXPECT_TEXT_EQ(captured.text, sjis(c.want));
   }
 }
 
@@ -82,7 +84,7 @@ TEST(PrintReport, TheWholeReport) {
       "\n"
       "早朝ログイン回数は2回、全体の66%\n"
       "\x1b[36m先月比早朝ログイン回数　+1回（先月1回）\x1b[33m＼(^_^)／やったー！(6回)\n\x1b[0m";
-  EXPECT_EQ(report_for(kApril + kMay, {}, {5, 10}), sjis(want));
+  EXPECT_TEXT_EQ(report_for(kApril + kMay, {}, {5, 10}), sjis(want));
 }
 
 TEST(PrintReport, WithoutAPreviousMonth) {
@@ -94,7 +96,7 @@ TEST(PrintReport, WithoutAPreviousMonth) {
       "\nNIFTY-Serveの課金は280円\n平均課金は9円\n"
       "\nログイン回数3回\n平均回数は1回\n"
       "早朝ログイン回数は2回、全体の66%\n";
-  EXPECT_EQ(report_for(kMay, {"5"}, {6, 10}), sjis(want));
+  EXPECT_TEXT_EQ(report_for(kMay, {"5"}, {6, 10}), sjis(want));
 }
 
 TEST(PrintReport, NoLoginsMakeAnEarlyShareOfZero) {
@@ -103,6 +105,6 @@ TEST(PrintReport, NoLoginsMakeAnEarlyShareOfZero) {
   std::string first = record(5, 7, 0, 10, 0, 40);
   first[5] = '\x1a';
   const std::string out = report_for(first + kMay, {"5"}, {6, 10});
-  EXPECT_NE(out.find(sjis("ログイン回数0回\n")), std::string::npos);
-  EXPECT_NE(out.find(sjis("早朝ログイン回数は0回、全体の0%\n")), std::string::npos);
+  EXPECT_TEXT_HAS(out, sjis("ログイン回数0回\n"));
+  EXPECT_TEXT_HAS(out, sjis("早朝ログイン回数は0回、全体の0%\n"));
 }

@@ -5,6 +5,29 @@
 #include "report/texts.h"
 
 namespace {
+
+// One line of the summary: its text and the value it shows.
+struct SummaryLine {
+  Format<1> text;
+  MonthTally MonthReport::*month;  // whose figure; none for the month reported itself
+  wrap::i32 MonthTally::*figure;
+};
+
+// The summary, a line to a row, in the order of the file.
+constexpr SummaryLine kSummaryLines[] = {
+    {texts::kSummaryMonth, nullptr, nullptr},
+    {texts::kSummaryThisCharge, &MonthReport::this_month, &MonthTally::phone_charge},
+    {texts::kSummaryMinutes, &MonthReport::this_month, &MonthTally::call_minutes},
+    {texts::kSummaryService, &MonthReport::this_month, &MonthTally::service_charge},
+    {texts::kSummaryLogins, &MonthReport::this_month, &MonthTally::logins},
+    {texts::kSummaryEarly, &MonthReport::this_month, &MonthTally::early_logins},
+    {texts::kSummaryLastCharge, &MonthReport::last_month, &MonthTally::phone_charge},
+    {texts::kSummaryMinutes, &MonthReport::last_month, &MonthTally::call_minutes},
+    {texts::kSummaryService, &MonthReport::last_month, &MonthTally::service_charge},
+    {texts::kSummaryLogins, &MonthReport::last_month, &MonthTally::logins},
+    {texts::kSummaryEarly, &MonthReport::last_month, &MonthTally::early_logins},
+};
+
 constexpr std::size_t kLineLimit = 255;  // characters of the settings' first line that count
 
 bool is_delimiter(char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -44,15 +67,12 @@ std::string_view first_token(std::string_view line) {
 }
 
 std::string summary_text(const MonthReport& report) {
-  const MonthTally& now = report.this_month;
-  const MonthTally& last = report.last_month;
-  std::string text = fill(texts::kSummaryMonth, {report.selected_month});
-  text += fill(texts::kSummaryThis, {now.phone_charge, now.call_minutes});
-  text += fill(texts::kSummaryServiceLogins, {now.service_charge, now.logins});
-  text += fill(texts::kSummaryEarly, {now.early_logins});
-  text += fill(texts::kSummaryLast, {last.phone_charge, last.call_minutes});
-  text += fill(texts::kSummaryServiceLogins, {last.service_charge, last.logins});
-  text += fill(texts::kSummaryEarly, {last.early_logins});
+  std::string text;
+  for (const SummaryLine& line : kSummaryLines) {
+    const wrap::i32 value =
+        line.month == nullptr ? report.selected_month : report.*line.month.*line.figure;
+    text += fill(line.text, {value});
+  }
   return with_crlf(text);
 }
 

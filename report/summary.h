@@ -1,4 +1,5 @@
-// The summary data file: both months' figures as eleven tab-separated lines, for other programs.
+// The summary data file: the month reported and both months' figures, a tab-separated line each,
+// for other programs. Its lines are the rows of kSummaryLines in report/summary.cc.
 //
 // It is written only when the settings file "plovik.cfg" is in the current directory. The first
 // token of the settings' first line (up to 255 characters, tokens parted by spaces, tabs and the
@@ -24,7 +25,7 @@ std::string settings_first_line(TextFile& settings);
 // there is none.
 std::string_view first_token(std::string_view line);
 
-// The eleven lines, CR LF at the end of each.
+// The summary's lines, CR LF at the end of each.
 std::string summary_text(const MonthReport& report);
 
 enum class SummaryStatus {

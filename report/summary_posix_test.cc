@@ -11,6 +11,7 @@
 #include "report/summary.h"
 #include "report/texts.h"
 #include "tests/test_util.h"
+#include "tests/text_compare.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST(WriteSummary, ReplacesTheOldFileAndItsCaseTwin) {
     EXPECT_EQ(list_dir(dir.path), want);  // no second summary beside the old one
     const std::string summary = read_file(old_name).value_or("");
     EXPECT_EQ(summary.find('x'), std::string::npos);
-    EXPECT_EQ(summary.substr(0, first_line().size()), first_line());
+    EXPECT_TEXT_EQ(summary.substr(0, first_line().size()), first_line());
     struct stat st;
     ASSERT_EQ(stat(old_name, &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);  // the old file's permissions stay
@@ -78,7 +79,7 @@ TEST(WriteSummary, AFailureLeavesTheOldSummaryAndSaysSo) {
     setrlimit(RLIMIT_FSIZE, &saved);
 
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, banner() + "\x1b[31m" + c.path + sjis("に書き込めません！\x1b[0m\n"));
+    EXPECT_TEXT_EQ(r.out, banner() + "\x1b[31m" + c.path + sjis("に書き込めません！\x1b[0m\n"));
     EXPECT_EQ(read_file("old/plovik.dat"), "earlier summary");
     EXPECT_EQ(list_dir("old"), std::vector<std::string>{"plovik.dat"});  // no temporary file left
     std::vector<std::string> here = {"MOSDAK.TEL", "old", "plovik.cfg"};

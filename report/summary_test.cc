@@ -5,6 +5,7 @@
 #include "app/run.h"
 #include "report/texts.h"
 #include "tests/test_util.h"
+#include "tests/text_compare.h"
 
 namespace {
 
@@ -15,12 +16,12 @@ std::string first_line() { return sjis("5\t月\r\n"); }
 
 }  // namespace
 
-TEST(SummaryText, ElevenLinesInCodePage932) {
+TEST(SummaryText, EveryLineInCodePage932) {
   MonthReport report;
   report.selected_month = 5;
   report.this_month = {50, 14, 260, 2, 1};
-  report.last_month = {70, 21, 400, 1, -1};
-  EXPECT_EQ(summary_text(report), sjis("5\t月\r\n"
+  report.last_month = {70, 21, 400, 3, -1};  // no two figures alike
+  EXPECT_TEXT_EQ(summary_text(report), sjis("5\t月\r\n"
                                       "50\t今月の電話料金\r\n"
                                       "14\t　　　通話時間\r\n"
                                       "260\t　　　課金\r\n"
@@ -29,7 +30,7 @@ TEST(SummaryText, ElevenLinesInCodePage932) {
                                       "70\t先月の電話料金\r\n"
                                       "21\t　　　通話時間\r\n"
                                       "400\t　　　課金\r\n"
-                                      "1\t　　　ログイン回数\r\n"
+                                      "3\t　　　ログイン回数\r\n"
                                       "-1\t　　　早朝ログイン回数\r\n"));
 }
 
@@ -82,7 +83,7 @@ TEST(WriteSummary, ThePathComesFromTheSettingsFirstLine) {
     EXPECT_EQ(run_here().status, 0);
     const auto written = read_file(c.want);
     ASSERT_TRUE(written.has_value());
-    EXPECT_EQ(written->substr(0, first_line().size()), first_line());
+    EXPECT_TEXT_EQ(written->substr(0, first_line().size()), first_line());
   }
 }
 
@@ -93,12 +94,12 @@ TEST(WriteSummary, WrittenBeforeTheReportAndWithoutAPreviousMonth) {
   ScopedChdir in(dir.path);
   const RunResult r = run_here();
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find(sjis("5月の通信内容は、")), std::string::npos);
+  EXPECT_TEXT_HAS(r.out, sjis("5月の通信内容は、"));
   const std::string tail = sjis("0\t先月の電話料金\r\n0\t　　　通話時間\r\n0\t　　　課金\r\n"
                                 "0\t　　　ログイン回数\r\n0\t　　　早朝ログイン回数\r\n");
   const std::string summary = read_file("plovik.dat").value_or("");
   ASSERT_GE(summary.size(), tail.size());
-  EXPECT_EQ(summary.substr(summary.size() - tail.size()), tail);
+  EXPECT_TEXT_EQ(summary.substr(summary.size() - tail.size()), tail);
 }
 
 TEST(WriteSummary, NoSettingsNoSummary) {

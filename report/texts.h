@@ -4,7 +4,8 @@
 // Shift-JIS (code page 932) bytes that the program's users and their tools know, at compile time,
 // by cp932::encode. A character missing from the code page table stops the build.
 //
-// Placeholders: %d and %ld print a 32-bit value in decimal, %% a percent sign (see format.h).
+// Placeholders: %d and %ld print a 32-bit value in decimal, %% a percent sign. fill() and print()
+// in report/output.h count them when the program is compiled, against the values given.
 // \x1b[..m are ANSI colour sequences.
 #pragma once
 
@@ -80,15 +81,15 @@ inline constexpr auto kEarlyGood = cp932::encode(u8"\x1b[35m(^^)いいぞ！(%ld
 inline constexpr auto kEarlyGreat = cp932::encode(u8"\x1b[32m(^_^)すごい！(%ld回)\n\x1b[0m");
 inline constexpr auto kEarlyHooray = cp932::encode(u8"\x1b[33m＼(^_^)／やったー！(%ld回)\n\x1b[0m");
 
-// The summary data file: eleven lines, each a value, a tab and a label.
+// The summary data file's lines (report/summary.cc puts them in order), each a value, a tab and
+// a label. Both months share the labels but the telephone charge's.
 inline constexpr auto kSummaryMonth = cp932::encode(u8"%d\t月\n");
-inline constexpr auto kSummaryThis =
-    cp932::encode(u8"%ld\t今月の電話料金\n%d\t　　　通話時間\n");
-inline constexpr auto kSummaryServiceLogins =
-    cp932::encode(u8"%ld\t　　　課金\n%d\t　　　ログイン回数\n");
+inline constexpr auto kSummaryThisCharge = cp932::encode(u8"%ld\t今月の電話料金\n");
+inline constexpr auto kSummaryLastCharge = cp932::encode(u8"%ld\t先月の電話料金\n");
+inline constexpr auto kSummaryMinutes = cp932::encode(u8"%d\t　　　通話時間\n");
+inline constexpr auto kSummaryService = cp932::encode(u8"%ld\t　　　課金\n");
+inline constexpr auto kSummaryLogins = cp932::encode(u8"%d\t　　　ログイン回数\n");
 inline constexpr auto kSummaryEarly = cp932::encode(u8"%ld\t　　　早朝ログイン回数\n");
-inline constexpr auto kSummaryLast =
-    cp932::encode(u8"%ld\t先月の電話料金\n%d\t　　　通話時間\n");
 
 // The settings file and the summary data file.
 inline constexpr std::string_view kSettingsName = "plovik.cfg";

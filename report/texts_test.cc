@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "report/output.h"
 #include "tests/test_util.h"
 
 TEST(Texts, CodePage932Bytes) {
@@ -42,4 +43,28 @@ TEST(Texts, TableAgreesWithTheHostConverter) {
     SCOPED_TRACE(utf8);
     EXPECT_EQ(sjis(utf8), bytes);
   }
+}
+
+TEST(Texts, PlaceholdersAreCountedAsFillFillsThem) {
+  struct Case {
+    const char* format;
+    int count;
+  } cases[] = {
+      {"no placeholder", 0},
+      {"%d", 1},
+      {"%ld", 1},
+      {"(%ld%%・%ld)", 2},
+      {"%%d", 0},   // a percent sign, then d
+      {"%%%d", 1},  // a percent sign, then a placeholder
+      {"%", -1},    // at the end
+      {"%l", -1},
+      {"%s", -1},
+      {"%5d", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    EXPECT_EQ(count_placeholders(c.format), c.count);
+  }
+  EXPECT_EQ(fill(texts::kEarlyLine, {INT32_MIN, 66}),
+            sjis("早朝ログイン回数は-2147483648回、全体の66%\n"));
 }

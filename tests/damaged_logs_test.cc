@@ -9,6 +9,7 @@
 #include "report/texts.h"
 #include "tally/leading_int.h"
 #include "tests/test_util.h"
+#include "tests/text_compare.h"
 
 namespace {
 
@@ -131,10 +132,10 @@ TEST(DamagedLogs, EachGetsTheReportOrAMessage) {
       const wrap::i16 month = wrap::to16(leading_int(c.month));
       const std::string start =
           banner + fill(texts::kHeader, {month}) + fill(texts::kChargeTotal, {c.charge});
-      EXPECT_EQ(out.substr(0, start.size()), start);
-      EXPECT_NE(out.find(fill(texts::kLoginsTotal, {c.logins})), std::string::npos);
+      EXPECT_TEXT_EQ(out.substr(0, start.size()), start);
+      EXPECT_TEXT_HAS(out, fill(texts::kLoginsTotal, {c.logins}));
     } else {
-      EXPECT_EQ(out, message(c.gets));
+      EXPECT_TEXT_EQ(out, message(c.gets));
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/test_util.h"
+#include "tests/text_compare.h"
 
 namespace {
 
@@ -42,9 +43,9 @@ TEST(EndToEnd, MessagesAndStatuses) {
     const BinaryRun r = run_binary({c.arguments, {}, c.directory, c.date});
     EXPECT_EQ(r.status, c.status);
     if (c.status == 0) {
-      EXPECT_EQ(r.out.substr(0, c.out.size()), c.out);
+      EXPECT_TEXT_EQ(r.out.substr(0, c.out.size()), c.out);
     } else {
-      EXPECT_EQ(r.out, c.out);
+      EXPECT_TEXT_EQ(r.out, c.out);
     }
   }
 }
@@ -62,7 +63,7 @@ TEST(EndToEnd, FindsTheLogBesideTheProgram) {
   options.environment["PATH"] = dir / "bin";
   const BinaryRun r = run_binary(options);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.substr(0, kBanner.size()), kBanner);
+  EXPECT_TEXT_EQ(r.out.substr(0, kBanner.size()), kBanner);
 }
 
 TEST(EndToEnd, TheSampleLogHasAYear) {

@@ -56,6 +56,20 @@ std::string sjis(const std::string& utf8) {
   return out;
 }
 
+std::optional<std::string> from_sjis(const std::string& cp932) {
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP932 in iconv");
+  std::string in = cp932, out(cp932.size() * 3 + 8, '\0');
+  char* src = in.data();
+  char* dst = out.data();
+  std::size_t src_left = in.size(), dst_left = out.size();
+  const std::size_t rc = iconv(cd, &src, &src_left, &dst, &dst_left);
+  iconv_close(cd);
+  if (rc == static_cast<std::size_t>(-1)) return std::nullopt;
+  out.resize(out.size() - dst_left);
+  return out;
+}
+
 std::map<std::string, std::string> program_environment(
     const std::string& date, const std::map<std::string, std::string>& extra) {
   std::map<std::string, std::string> vars = {

@@ -170,6 +170,14 @@ BinaryRun start_program(const std::wstring& application, std::wstring command,
 
 std::string sjis(const std::string& utf8) { return narrow(widen(utf8, CP_UTF8), 932); }
 
+std::optional<std::string> from_sjis(const std::string& cp932) {
+  try {
+    return narrow(widen(cp932, 932), CP_UTF8);
+  } catch (const std::runtime_error&) {
+    return std::nullopt;
+  }
+}
+
 BinaryRun run_binary(const BinaryOptions& options) {
   std::map<std::string, std::string> vars;
   // What a Windows program needs of its environment, then the test's own.
