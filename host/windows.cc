@@ -368,9 +368,13 @@ bool console_text_write(ConsoleText& text, const ConsoleCalls& calls, std::strin
       for (;;) {
         const std::size_t semicolon = parameters.find(';');
         const std::string_view one = parameters.substr(0, semicolon);
-        int code = 0;
-        for (char d : one) code = code * 10 + (d - '0');
-        if (one.size() > 3) code = -1;
+        // No parameter of the program's has more than two digits: a longer one is none of
+        // them, and its digits are never added up (ten of them would overflow an int).
+        int code = -1;
+        if (one.size() <= 3) {
+          code = 0;
+          for (char d : one) code = code * 10 + (d - '0');
+        }
         if (const std::optional<std::uint16_t> attributes = sgr_attributes(code,
                                                                            text.saved_attributes)) {
           ok = calls.set_attributes(*attributes) && ok;

@@ -121,6 +121,9 @@ TEST(ConsoleText, ColoursBecomeAttributeCalls) {
        {"a\x1b[1mb\x1b[2Jc\x1bxd"},
        {"text: a", "text: b", "text: c", "text: xd"}},
       {"cut off at the end", {"a\x1b["}, {"text: a", "text: ["}},
+      {"a parameter of eleven digits",  // more than an int holds: dropped, the next one counts
+       {"a\x1b[99999999999mb\x1b[99999999999;31mc"},
+       {"text: a", "text: b", "colour: 0x14", "text: c", "colour: 0x1f"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
