@@ -13,6 +13,9 @@ int main(int argc, char** argv) {
   host::Console console = host::open_console();
   Output out;
   out.write = [&console](std::string_view bytes) { return host::console_write(console, bytes); };
+  out.write_data = [&console](std::string_view bytes) {
+    return host::console_write_data(console, bytes);
+  };
   out.finish = [&console] { return host::console_finish(console); };
   return run(inputs, out);
 }

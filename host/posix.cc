@@ -284,7 +284,12 @@ std::string cp932_finish(Cp932Decoder& decoder) {
   return rest;
 }
 
-Console open_console() { return Console{console_wants_utf8(STDOUT_FILENO), {}, {}, false}; }
+Console open_console() {
+  Console console;
+  console.terminal = isatty(STDOUT_FILENO) != 0;
+  console.utf8 = console.terminal && console_wants_utf8(STDOUT_FILENO);
+  return console;
+}
 
 namespace {
 // Bytes held for standard output are written once this many are held, and at the end.
@@ -317,6 +322,11 @@ bool put(Console& console, std::string_view bytes) {
 bool console_write(Console& console, std::string_view cp932) {
   if (!console.utf8) return put(console, cp932);
   return put(console, cp932_to_utf8(console.decoder, cp932));
+}
+
+bool console_write_data(Console& console, std::string_view cp932) {
+  if (!console.terminal) return console_write(console, cp932);
+  return console_write(console, controls_shown(cp932));
 }
 
 bool console_finish(Console& console) {

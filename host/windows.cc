@@ -394,6 +394,11 @@ bool console_text_write(ConsoleText& text, const ConsoleCalls& calls, std::strin
   return ok;
 }
 
+bool console_text_write_data(ConsoleText& text, const ConsoleCalls& calls,
+                             std::string_view cp932) {
+  return console_text_write(text, calls, controls_shown(cp932));
+}
+
 bool console_text_finish(ConsoleText& text, const ConsoleCalls& calls) {
   bool ok = true;
   if (!text.pending.empty()) {
@@ -447,15 +452,20 @@ Console open_console() {
   return console;
 }
 
+namespace {
+// From the first write on the console's state is what the run left it in: the handler for an
+// interrupted run reads it where it lies (the Console stays in place until the run ends).
+void watch_for_interrupts(Console& console) {
+  if (g_console_text != nullptr) return;
+  g_console = console.handle;
+  g_console_text = &console.text;
+  SetConsoleCtrlHandler(put_console_back, TRUE);
+}
+}  // namespace
+
 bool console_write(Console& console, std::string_view cp932) {
   if (console.is_console) {
-    // From the first write on the console's state is what the run left it in: the handler for an
-    // interrupted run reads it where it lies (the Console stays in place until the run ends).
-    if (g_console_text == nullptr) {
-      g_console = console.handle;
-      g_console_text = &console.text;
-      SetConsoleCtrlHandler(put_console_back, TRUE);
-    }
+    watch_for_interrupts(console);
     if (!console_text_write(console.text, calls_for(console.handle), cp932)) console.failed = true;
     return !console.failed;
   }
@@ -467,6 +477,15 @@ bool console_write(Console& console, std::string_view cp932) {
   if (console.buffer.size() >= 65536) {
     if (!write_all(static_cast<HANDLE>(console.handle), console.buffer)) console.failed = true;
     console.buffer.clear();
+  }
+  return !console.failed;
+}
+
+bool console_write_data(Console& console, std::string_view cp932) {
+  if (!console.is_console) return console_write(console, cp932);
+  watch_for_interrupts(console);
+  if (!console_text_write_data(console.text, calls_for(console.handle), cp932)) {
+    console.failed = true;
   }
   return !console.failed;
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/run.h"
+#include "report/texts.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -230,4 +231,59 @@ TEST(ConsoleText, TheReportOnAnOlderConsole) {
   EXPECT_EQ(shown.find('\x1b'), std::string::npos);
   EXPECT_GT(colours, 10);
   EXPECT_EQ(console.calls.back(), "colour: 0x07");
+}
+
+// The settings' first word, which the message about a summary that cannot be written shows,
+// reaches the console with its control bytes as '?', whichever way the console takes the
+// colours; the program's own colours are all the console gets of escapes.
+TEST(ConsoleText, TheSettingsCannotDriveTheConsole) {
+  struct Case {
+    const char* name;
+    std::string settings;  // code page 932
+    std::string shown;     // the path on the console, in UTF-8
+  } cases[] = {
+      {"a title and a cleared screen", "\\nonexistent\\\x1b]0;PWNED\x07\x1b[2J\\\n",
+       "\\nonexistent\\?]0;PWNED??[2J\\plovik.dat"},
+      {"the clipboard", "\\nonexistent\\\x1b]52;c;UFdORUQ=\x07\\\n",
+       "\\nonexistent\\?]52;c;UFdORUQ=?\\plovik.dat"},
+      {"a red of the program's own", "\\nonexistent\\\x1b[31m\\\n",
+       "\\nonexistent\\?[31m\\plovik.dat"},
+      {"a lone escape", "\\nonexistent\\\x1b\\\n", "\\nonexistent\\?\\plovik.dat"},
+      {"a parameter of eleven digits", "\\nonexistent\\\x1b[99999999999m\\\n",
+       "\\nonexistent\\?[99999999999m\\plovik.dat"},
+      {"Japanese", sjis("\\無い\\\x1b[2J\\\n"), "\\無い\\?[2J\\plovik.dat"},
+  };
+  const std::string banner = utf8(host::cp932_to_utf16(piped(std::string(texts::kBanner.view()))));
+  const std::string tail = "に書き込めません！";
+  for (const Case& c : cases) {
+    for (const bool virtual_terminal : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (virtual_terminal ? ", colour sequences" : ", attributes"));
+      TempDir dir;
+      write_file(dir / "MOSDAK.TEL", record(5, 8, 0, 1, 0, 10));
+      write_file(dir / "plovik.cfg", c.settings);
+      ScopedChdir in(dir.path);
+
+      RecordedConsole console;
+      host::ConsoleText text;
+      text.virtual_terminal = virtual_terminal;
+      text.saved_attributes = 0x07;
+      Output out;
+      out.write = [&](std::string_view bytes) {
+        return host::console_text_write(text, console.console_calls(), bytes);
+      };
+      out.write_data = [&](std::string_view bytes) {
+        return host::console_text_write_data(text, console.console_calls(), bytes);
+      };
+      out.finish = [&] { return host::console_text_finish(text, console.console_calls()); };
+      EXPECT_EQ(run({{"5"}, fake_environment({}), {7, 1}, ""}, out), 1);
+
+      const Calls want =
+          virtual_terminal
+              ? Calls{"text: " + banner, "text: \x1b[31m", "text: " + c.shown,
+                      "text: " + tail + "\x1b[0m\r\n"}
+              : Calls{"text: " + banner, "colour: 0x04", "text: " + c.shown, "text: " + tail,
+                      "colour: 0x07", "text: \r\n", "colour: 0x07"};
+      EXPECT_EQ(console.calls, want);
+    }
+  }
 }
