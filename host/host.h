@@ -169,5 +169,9 @@ bool console_write(Console& console, std::string_view cp932);
 bool console_write_data(Console& console, std::string_view cp932);
 // Writes out whatever is still held back; false when anything written so far failed.
 bool console_finish(Console& console);
+// After console_finish, the last thing a run does: on Windows, when the console was made for
+// this run alone and closes with it (the program was started from Explorer), writes `prompt`
+// and waits for a key (host/windows_console.h). Anywhere else it does nothing.
+void console_pause(Console& console, std::string_view prompt);
 
 }  // namespace host

@@ -329,6 +329,8 @@ bool console_write_data(Console& console, std::string_view cp932) {
   return console_write(console, controls_shown(cp932));
 }
 
+void console_pause(Console&, std::string_view) {}  // a terminal stays when the program ends
+
 bool console_finish(Console& console) {
   const bool ok = put(console, cp932_finish(console.decoder));
   return write_held(console) && ok;

@@ -268,6 +268,20 @@ BOOL WINAPI put_console_back(DWORD) {
   return FALSE;  // and let the system end the program
 }
 
+// Shift, Ctrl, Alt, the Windows keys and the lock keys: none of them alone ends the wait.
+bool is_modifier_key(std::uint16_t key) {
+  switch (key) {
+    case VK_SHIFT: case VK_CONTROL: case VK_MENU:
+    case VK_LSHIFT: case VK_RSHIFT: case VK_LCONTROL: case VK_RCONTROL: case VK_LMENU: case VK_RMENU:
+    case VK_LWIN: case VK_RWIN:
+    case VK_CAPITAL: case VK_NUMLOCK: case VK_SCROLL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The calls of the console of standard output `handle` (and of standard input's).
 ConsoleCalls calls_for(HANDLE handle) {
   return {
       [handle](std::wstring_view text) {
@@ -297,6 +311,32 @@ ConsoleCalls calls_for(HANDLE handle) {
         return true;
       },
       [handle](unsigned long mode) { return SetConsoleMode(handle, mode) != 0; },
+      [](unsigned long& mode) {
+        DWORD now = 0;
+        if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &now)) return false;
+        mode = now;
+        return true;
+      },
+      [](unsigned long& count) {
+        DWORD ids[4];  // the count comes back whole even when the list does not fit
+        const DWORD n = GetConsoleProcessList(ids, 4);
+        count = n;
+        return n != 0;
+      },
+      [](ConsoleInput& input) {
+        INPUT_RECORD record;
+        DWORD n = 0;
+        if (!ReadConsoleInputW(GetStdHandle(STD_INPUT_HANDLE), &record, 1, &n) || n == 0) {
+          return false;
+        }
+        input = {};
+        if (record.EventType == KEY_EVENT) {
+          input.key = true;
+          input.down = record.Event.KeyEvent.bKeyDown != 0;
+          input.virtual_key = record.Event.KeyEvent.wVirtualKeyCode;
+        }
+        return true;
+      },
   };
 }
 
@@ -421,6 +461,20 @@ bool console_text_finish(ConsoleText& text, const ConsoleCalls& calls) {
   return ok;
 }
 
+bool console_text_pause(const ConsoleCalls& calls, std::string_view prompt) {
+  unsigned long mode = 0, processes = 0;
+  if (!calls.get_mode(mode) || !calls.get_input_mode(mode) || !calls.count_processes(processes) ||
+      processes != 1) {
+    return false;  // a console someone had before the run, or no console at all
+  }
+  write_run(calls, prompt);
+  // Until a key goes down; input that cannot be read ends the wait, so that it never hangs.
+  for (ConsoleInput input; calls.read_input(input);) {
+    if (input.key && input.down && !is_modifier_key(input.virtual_key)) break;
+  }
+  return true;
+}
+
 void console_text_start(ConsoleText& text, const ConsoleCalls& calls, unsigned long mode) {
   text.saved_mode = mode;
   const unsigned long wanted = mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
@@ -488,6 +542,12 @@ bool console_write_data(Console& console, std::string_view cp932) {
     console.failed = true;
   }
   return !console.failed;
+}
+
+void console_pause(Console& console, std::string_view prompt) {
+  // Also for a file or a pipe, where the first call says no.
+  if (console.handle == nullptr || console.handle == INVALID_HANDLE_VALUE) return;
+  console_text_pause(calls_for(console.handle), prompt);
 }
 
 bool console_finish(Console& console) {

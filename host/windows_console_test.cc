@@ -31,13 +31,18 @@ std::string hex(const char* what, unsigned long value) {
 }
 
 // The calls made of a console, as "text: ..." (in UTF-8), "colour: 0x..", "get colours",
-// "set mode: 0x.." and "get mode". The console's answers are its fields.
+// "set mode: 0x..", "get mode", "get input mode", "count processes" and "read input". The
+// console's answers are its fields.
 struct RecordedConsole {
   std::vector<std::string> calls;
   bool fail = false;                  // every write fails
   bool takes_mode = true;             // set_mode succeeds
   unsigned long mode = 0;             // what get_mode gives after a set_mode that succeeded
   std::uint16_t attributes = 0x1F;    // what get_attributes gives
+  bool output_console = true;         // get_mode succeeds: standard output is a console
+  bool input_console = true;          // get_input_mode succeeds
+  unsigned long processes = 1;        // what count_processes gives; 0: it fails
+  std::vector<host::ConsoleInput> input;  // what read_input gives, in turn; then it fails
   host::ConsoleCalls console_calls() {
     return {
         [this](std::wstring_view text) {
@@ -56,12 +61,29 @@ struct RecordedConsole {
         [this](unsigned long& get) {
           calls.push_back("get mode");
           get = mode;
-          return true;
+          return output_console;
         },
         [this](unsigned long set) {
           calls.push_back(hex("set mode", set));
           if (takes_mode) mode = set;
           return takes_mode;
+        },
+        [this](unsigned long& get) {
+          calls.push_back("get input mode");
+          get = 0x1F7;
+          return input_console;
+        },
+        [this](unsigned long& count) {
+          calls.push_back("count processes");
+          count = processes;
+          return processes != 0;
+        },
+        [this](host::ConsoleInput& event) {
+          calls.push_back("read input");
+          if (input.empty()) return false;
+          event = input.front();
+          input.erase(input.begin());
+          return true;
         },
     };
   }
@@ -285,5 +307,89 @@ TEST(ConsoleText, TheSettingsCannotDriveTheConsole) {
                       "colour: 0x07", "text: \r\n", "colour: 0x07"};
       EXPECT_EQ(console.calls, want);
     }
+  }
+}
+
+namespace {
+
+const std::string kPrompt = "text: \r\n続行するには何かキーを押してください . . .";
+
+host::ConsoleInput key_down(std::uint16_t key) { return {true, true, key}; }
+
+}  // namespace
+
+// A console that the run alone has (started from Explorer) keeps the report, or the message of a
+// failed run, until a key: the prompt comes after the console's mode and colours are put back.
+// Any other console, a file or a pipe, gets the run's calls and no more.
+TEST(ConsolePause, OnlyAConsoleOfTheRunsOwnWaitsForAKey) {
+  struct Case {
+    const char* name;
+    const char* month;  // "13" has no telephone charges: a failed run
+    bool virtual_terminal;
+    bool output_console, input_console;
+    unsigned long processes;  // 0: GetConsoleProcessList fails
+    Calls want;               // after the run's calls
+  } cases[] = {
+      {"its own, after a report", "5", true, true, true, 1,
+       {"get mode", "get input mode", "count processes", kPrompt, "read input"}},
+      {"its own, after a failure", "13", false, true, true, 1,
+       {"get mode", "get input mode", "count processes", kPrompt, "read input"}},
+      {"shared with cmd", "5", true, true, true, 2, {"get mode", "get input mode", "count processes"}},
+      {"output into a file or a pipe", "5", true, false, true, 1, {"get mode"}},
+      {"input from a file or a pipe", "13", true, true, false, 1, {"get mode", "get input mode"}},
+      {"the process list fails", "5", false, true, true, 0,
+       {"get mode", "get input mode", "count processes"}},
+  };
+  const std::string examples = PLOVIK_SOURCE_DIR "/examples";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunInputs inputs{{c.month}, fake_environment({{"MOSDAK", examples}}), {7, 1}, ""};
+    RecordedConsole console;
+    console.takes_mode = c.virtual_terminal;
+    console.input = {key_down('A')};
+    host::ConsoleCalls calls = console.console_calls();
+    host::ConsoleText text;
+    host::console_text_start(text, calls, 0x3);
+    Output out;
+    out.write = [&](std::string_view bytes) { return host::console_text_write(text, calls, bytes); };
+    out.finish = [&] { return host::console_text_finish(text, calls); };
+    const int status = run(inputs, out);
+    EXPECT_EQ(status, std::string(c.month) == "5" ? 0 : 1);
+    // The console as it was before the run: its mode, or its colours, put back last.
+    EXPECT_EQ(console.calls.back(), c.virtual_terminal ? "set mode: 0x03" : "colour: 0x1f");
+    const Calls run_calls = console.calls;
+
+    console.calls.clear();
+    console.output_console = c.output_console;
+    console.input_console = c.input_console;
+    console.processes = c.processes;
+    EXPECT_EQ(host::console_text_pause(calls, texts::kPressAnyKey.view()),
+              c.want.size() == 5);
+    EXPECT_EQ(console.calls, c.want);
+  }
+}
+
+TEST(ConsolePause, OnlyAKeyGoingDownEndsTheWait) {
+  struct Case {
+    const char* name;
+    std::vector<host::ConsoleInput> input;
+    int reads;  // the events read before the wait ends
+  } cases[] = {
+      {"a key", {key_down(VK_SPACE), key_down('B')}, 1},
+      {"a key going up, then one going down", {{true, false, 'A'}, key_down(VK_RETURN)}, 2},
+      {"modifier keys alone",
+       {key_down(VK_SHIFT), key_down(VK_CONTROL), key_down(VK_MENU), key_down(VK_LWIN),
+        key_down(VK_CAPITAL), key_down(VK_ESCAPE)},
+       6},
+      {"the mouse or the focus", {{false, false, 0}, {false, true, 'A'}, key_down('A')}, 3},
+      {"input that cannot be read", {}, 1},  // the wait ends: it never hangs
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordedConsole console;
+    console.input = c.input;
+    EXPECT_TRUE(host::console_text_pause(console.console_calls(), "?"));
+    const Calls reads(static_cast<std::size_t>(c.reads), "read input");
+    EXPECT_EQ(Calls(console.calls.begin() + 4, console.calls.end()), reads);
   }
 }
