@@ -14,9 +14,9 @@
 // for its controls; without it, such text goes to `write`.
 struct Output {
   std::function<bool(std::string_view)> write;
-  std::function<bool(std::string_view)> write_data;
   std::function<bool()> finish;
   bool failed = false;  // a write has failed
+  std::function<bool(std::string_view)> write_data;
 };
 
 void print(Output& out, std::string_view bytes);
