@@ -2,6 +2,7 @@
 // dial-up program's session log.
 #include "app/run.h"
 #include "host/host.h"
+#include "report/texts.h"
 
 int main(int argc, char** argv) {
   RunInputs inputs;
@@ -13,6 +14,12 @@ int main(int argc, char** argv) {
   host::Console console = host::open_console();
   Output out;
   out.write = [&console](std::string_view bytes) { return host::console_write(console, bytes); };
+  out.write_data = [&console](std::string_view bytes) {
+    return host::console_write_data(console, bytes);
+  };
   out.finish = [&console] { return host::console_finish(console); };
-  return run(inputs, out);
+  const int status = run(inputs, out);
+  // A console that closes with the program keeps the report, or the message, until a key.
+  host::console_pause(console, texts::kPressAnyKey.view());
+  return status;
 }

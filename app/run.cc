@@ -62,7 +62,7 @@ int run(const RunInputs& inputs, Output& out) {
   const SummaryResult summary = write_summary(report);
   if (summary.status == SummaryStatus::cannot_write) {
     print(out, texts::kSummaryFailHead);
-    print(out, summary.path);
+    print_data(out, summary.path);
     print(out, texts::kSummaryFailTail);
     return finish(state, out, 1);
   }

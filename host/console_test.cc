@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -27,12 +28,15 @@ TEST(Cp932ToUtf8, ConvertsAndKeepsWhatItCannot) {
 
 namespace {
 
-// Runs the program on a pseudo-terminal with LC_ALL set to `locale`; returns what the terminal
-// got, without the CR that the terminal puts before each line end.
-std::string on_terminal(const std::string& locale, const std::string& log_dir) {
+// Runs the program on a pseudo-terminal with LC_ALL set to `locale`, in the current directory
+// `cwd`; returns what the terminal got, without the CR that the terminal puts before each line
+// end.
+std::string on_terminal(const std::string& locale, const std::string& log_dir,
+                        const std::string& cwd = ".") {
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(126);
     setenv("LC_ALL", locale.c_str(), 1);
     setenv("MOSDAK", log_dir.c_str(), 1);
     execl(PLOVIK_BINARY, "plovik", "5", static_cast<char*>(nullptr));
@@ -81,4 +85,57 @@ TEST(Console, ReportsWhenTheOutputCannotBeWritten) {
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+TEST(Console, ControlBytesShownAsQuestionMarks) {
+  std::string every, want;
+  for (int c = 0; c < 256; ++c) {
+    every.push_back(static_cast<char>(c));
+    want.push_back(c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c));
+  }
+  EXPECT_EQ(host::controls_shown(every), want);
+  // Characters of code page 932 stay whole, a second byte 0x5C or 0x7E included.
+  EXPECT_EQ(host::controls_shown(sjis("ソ表―～\\")), sjis("ソ表―～\\"));
+}
+
+// The settings' first word reaches a terminal with its control bytes as '?', under either
+// locale, while the program's own colours stay; a pipe gets the bytes as they are.
+TEST(Console, TheSettingsCannotDriveTheTerminal) {
+  struct Case {
+    const char* name;
+    std::string settings;  // code page 932
+    std::string shown;     // the path on a terminal, in UTF-8
+  } cases[] = {
+      {"a title and a cleared screen", "/nonexistent/\x1b]0;PWNED\x07\x1b[2J/\n",
+       "/nonexistent/?]0;PWNED??[2J/plovik.dat"},
+      {"the clipboard", "/nonexistent/\x1b]52;c;UFdORUQ=\x07/\n",
+       "/nonexistent/?]52;c;UFdORUQ=?/plovik.dat"},
+      {"a lone escape, a backspace and DEL", "/nonexistent/\x1b\x08\x7f/\n",
+       "/nonexistent/???" "/plovik.dat"},
+      {"a colour of the program's own", "/nonexistent/\x1b[0m/\n", "/nonexistent/?[0m/plovik.dat"},
+      {"a CR", "/nonexistent/a\rb/\n", "/nonexistent/ab/plovik.dat"},  // dropped on reading
+      {"Japanese", sjis("/無い/\x1b[2J/\n"), "/無い/?[2J/plovik.dat"},
+  };
+  const std::string message_head = "NIFTY-Serve 通話料金・課金表示　PLOVIK Ver" PLOVIK_VERSION
+                                   "　QUIL3･4･5\n\x1b[31m";
+  const std::string message_tail = "に書き込めません！\x1b[0m\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    write_file(dir / "MOSDAK.TEL", record(5, 8, 0, 1, 0, 10));
+    write_file(dir / "plovik.cfg", c.settings);
+    const std::string want = message_head + c.shown + message_tail;
+    EXPECT_EQ(on_terminal("C.UTF-8", dir.path, dir.path), want);
+    EXPECT_EQ(on_terminal("C", dir.path, dir.path), sjis(want));
+
+    BinaryOptions options;
+    options.arguments = {"5"};
+    options.environment = {{"MOSDAK", dir.path}};
+    options.directory = dir.path;
+    const BinaryRun piped = run_binary(options);
+    EXPECT_EQ(piped.status, 1);
+    std::string path = c.settings.substr(0, c.settings.size() - 1);  // without its line end
+    path.erase(std::remove(path.begin(), path.end(), '\r'), path.end());
+    EXPECT_EQ(piped.out, sjis(message_head) + path + "plovik.dat" + sjis(message_tail));
+  }
 }

@@ -102,6 +102,20 @@ std::string program_path(const char* argv0);
 // terminal they are shown so that it can read them: on POSIX converted to UTF-8 when the locale's
 // character set is UTF-8; on Windows turned into UTF-16 for the console, whatever its code page,
 // with the colour sequences handed to the console (host/windows_console.h).
+//
+// Text that comes from outside the program (the summary's path, from the settings) is written
+// with console_write_data: on a terminal or a console each of its control bytes shows as '?', so
+// that no file can drive the user's terminal; into a file or a pipe its bytes go as they are.
+
+// `text` with each control byte, 0x00 to 0x1F and DEL 0x7F, as '?'. The second byte of a code
+// page 932 character is never one of them, so every character stays whole.
+inline std::string controls_shown(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return shown;
+}
 
 #ifdef _WIN32
 // What is kept of a console for the run (host/windows_console.h).
@@ -142,6 +156,7 @@ std::string cp932_finish(Cp932Decoder& decoder);
 // Standard output, written as code page 932 bytes, or converted to UTF-8 when the console wants it.
 // The bytes are held and written out in large pieces; once a write has failed, nothing more is.
 struct Console {
+  bool terminal = false;  // standard output is a terminal
   bool utf8 = false;
   Cp932Decoder decoder;
   std::string held;     // bytes not yet written
@@ -150,7 +165,13 @@ struct Console {
 #endif
 Console open_console();
 bool console_write(Console& console, std::string_view cp932);
+// Writes text from outside the program: its control bytes as '?' on a terminal or a console.
+bool console_write_data(Console& console, std::string_view cp932);
 // Writes out whatever is still held back; false when anything written so far failed.
 bool console_finish(Console& console);
+// After console_finish, the last thing a run does: on Windows, when the console was made for
+// this run alone and closes with it (the program was started from Explorer), writes `prompt`
+// and waits for a key (host/windows_console.h). Anywhere else it does nothing.
+void console_pause(Console& console, std::string_view prompt);
 
 }  // namespace host

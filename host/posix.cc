@@ -284,7 +284,12 @@ std::string cp932_finish(Cp932Decoder& decoder) {
   return rest;
 }
 
-Console open_console() { return Console{console_wants_utf8(STDOUT_FILENO), {}, {}, false}; }
+Console open_console() {
+  Console console;
+  console.terminal = isatty(STDOUT_FILENO) != 0;
+  console.utf8 = console.terminal && console_wants_utf8(STDOUT_FILENO);
+  return console;
+}
 
 namespace {
 // Bytes held for standard output are written once this many are held, and at the end.
@@ -318,6 +323,13 @@ bool console_write(Console& console, std::string_view cp932) {
   if (!console.utf8) return put(console, cp932);
   return put(console, cp932_to_utf8(console.decoder, cp932));
 }
+
+bool console_write_data(Console& console, std::string_view cp932) {
+  if (!console.terminal) return console_write(console, cp932);
+  return console_write(console, controls_shown(cp932));
+}
+
+void console_pause(Console&, std::string_view) {}  // a terminal stays when the program ends
 
 bool console_finish(Console& console) {
   const bool ok = put(console, cp932_finish(console.decoder));

@@ -268,6 +268,20 @@ BOOL WINAPI put_console_back(DWORD) {
   return FALSE;  // and let the system end the program
 }
 
+// Shift, Ctrl, Alt, the Windows keys and the lock keys: none of them alone ends the wait.
+bool is_modifier_key(std::uint16_t key) {
+  switch (key) {
+    case VK_SHIFT: case VK_CONTROL: case VK_MENU:
+    case VK_LSHIFT: case VK_RSHIFT: case VK_LCONTROL: case VK_RCONTROL: case VK_LMENU: case VK_RMENU:
+    case VK_LWIN: case VK_RWIN:
+    case VK_CAPITAL: case VK_NUMLOCK: case VK_SCROLL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The calls of the console of standard output `handle` (and of standard input's).
 ConsoleCalls calls_for(HANDLE handle) {
   return {
       [handle](std::wstring_view text) {
@@ -297,6 +311,32 @@ ConsoleCalls calls_for(HANDLE handle) {
         return true;
       },
       [handle](unsigned long mode) { return SetConsoleMode(handle, mode) != 0; },
+      [](unsigned long& mode) {
+        DWORD now = 0;
+        if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &now)) return false;
+        mode = now;
+        return true;
+      },
+      [](unsigned long& count) {
+        DWORD ids[4];  // the count comes back whole even when the list does not fit
+        const DWORD n = GetConsoleProcessList(ids, 4);
+        count = n;
+        return n != 0;
+      },
+      [](ConsoleInput& input) {
+        INPUT_RECORD record;
+        DWORD n = 0;
+        if (!ReadConsoleInputW(GetStdHandle(STD_INPUT_HANDLE), &record, 1, &n) || n == 0) {
+          return false;
+        }
+        input = {};
+        if (record.EventType == KEY_EVENT) {
+          input.key = true;
+          input.down = record.Event.KeyEvent.bKeyDown != 0;
+          input.virtual_key = record.Event.KeyEvent.wVirtualKeyCode;
+        }
+        return true;
+      },
   };
 }
 
@@ -368,9 +408,13 @@ bool console_text_write(ConsoleText& text, const ConsoleCalls& calls, std::strin
       for (;;) {
         const std::size_t semicolon = parameters.find(';');
         const std::string_view one = parameters.substr(0, semicolon);
-        int code = 0;
-        for (char d : one) code = code * 10 + (d - '0');
-        if (one.size() > 3) code = -1;
+        // No parameter of the program's has more than two digits: a longer one is none of
+        // them, and its digits are never added up (ten of them would overflow an int).
+        int code = -1;
+        if (one.size() <= 3) {
+          code = 0;
+          for (char d : one) code = code * 10 + (d - '0');
+        }
         if (const std::optional<std::uint16_t> attributes = sgr_attributes(code,
                                                                            text.saved_attributes)) {
           ok = calls.set_attributes(*attributes) && ok;
@@ -388,6 +432,11 @@ bool console_text_write(ConsoleText& text, const ConsoleCalls& calls, std::strin
   ok = write_run(calls, all.substr(run_start, i - run_start)) && ok;
   text.pending.assign(all.substr(i));
   return ok;
+}
+
+bool console_text_write_data(ConsoleText& text, const ConsoleCalls& calls,
+                             std::string_view cp932) {
+  return console_text_write(text, calls, controls_shown(cp932));
 }
 
 bool console_text_finish(ConsoleText& text, const ConsoleCalls& calls) {
@@ -410,6 +459,20 @@ bool console_text_finish(ConsoleText& text, const ConsoleCalls& calls) {
     text.mode_changed = false;
   }
   return ok;
+}
+
+bool console_text_pause(const ConsoleCalls& calls, std::string_view prompt) {
+  unsigned long mode = 0, processes = 0;
+  if (!calls.get_mode(mode) || !calls.get_input_mode(mode) || !calls.count_processes(processes) ||
+      processes != 1) {
+    return false;  // a console someone had before the run, or no console at all
+  }
+  write_run(calls, prompt);
+  // Until a key goes down; input that cannot be read ends the wait, so that it never hangs.
+  for (ConsoleInput input; calls.read_input(input);) {
+    if (input.key && input.down && !is_modifier_key(input.virtual_key)) break;
+  }
+  return true;
 }
 
 void console_text_start(ConsoleText& text, const ConsoleCalls& calls, unsigned long mode) {
@@ -443,15 +506,20 @@ Console open_console() {
   return console;
 }
 
+namespace {
+// From the first write on the console's state is what the run left it in: the handler for an
+// interrupted run reads it where it lies (the Console stays in place until the run ends).
+void watch_for_interrupts(Console& console) {
+  if (g_console_text != nullptr) return;
+  g_console = console.handle;
+  g_console_text = &console.text;
+  SetConsoleCtrlHandler(put_console_back, TRUE);
+}
+}  // namespace
+
 bool console_write(Console& console, std::string_view cp932) {
   if (console.is_console) {
-    // From the first write on the console's state is what the run left it in: the handler for an
-    // interrupted run reads it where it lies (the Console stays in place until the run ends).
-    if (g_console_text == nullptr) {
-      g_console = console.handle;
-      g_console_text = &console.text;
-      SetConsoleCtrlHandler(put_console_back, TRUE);
-    }
+    watch_for_interrupts(console);
     if (!console_text_write(console.text, calls_for(console.handle), cp932)) console.failed = true;
     return !console.failed;
   }
@@ -465,6 +533,21 @@ bool console_write(Console& console, std::string_view cp932) {
     console.buffer.clear();
   }
   return !console.failed;
+}
+
+bool console_write_data(Console& console, std::string_view cp932) {
+  if (!console.is_console) return console_write(console, cp932);
+  watch_for_interrupts(console);
+  if (!console_text_write_data(console.text, calls_for(console.handle), cp932)) {
+    console.failed = true;
+  }
+  return !console.failed;
+}
+
+void console_pause(Console& console, std::string_view prompt) {
+  // Also for a file or a pipe, where the first call says no.
+  if (console.handle == nullptr || console.handle == INVALID_HANDLE_VALUE) return;
+  console_text_pause(calls_for(console.handle), prompt);
 }
 
 bool console_finish(Console& console) {

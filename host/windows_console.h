@@ -10,6 +10,10 @@
 // background, 0 the console's colours as they were before the run. No escape byte reaches the
 // console: any other sequence is dropped. A character or sequence cut off at the end of a write is
 // held back and joined to the next.
+//
+// A console that Windows made for this run alone (the program was started from Explorer) closes
+// the moment the program ends; there the run ends with the words of the system's own pause and a
+// wait for a key, with the console's mode and colours already put back.
 #pragma once
 
 #include <cstdint>
@@ -22,12 +26,23 @@
 
 namespace host {
 
+// One event of the console's input, as much of it as the wait for a key reads.
+struct ConsoleInput {
+  bool key = false;               // a key event (not the mouse, the focus or a resize)
+  bool down = false;              // the key went down
+  std::uint16_t virtual_key = 0;  // which key: its virtual-key code
+};
+
+// The calls of standard output's console, and of standard input's for the wait at the end.
 struct ConsoleCalls {
   std::function<bool(std::wstring_view)> write;          // WriteConsoleW
   std::function<bool(std::uint16_t)> set_attributes;     // SetConsoleTextAttribute
   std::function<bool(std::uint16_t&)> get_attributes;    // GetConsoleScreenBufferInfo
-  std::function<bool(unsigned long&)> get_mode;          // GetConsoleMode
+  std::function<bool(unsigned long&)> get_mode;          // GetConsoleMode: false for no console
   std::function<bool(unsigned long)> set_mode;           // SetConsoleMode
+  std::function<bool(unsigned long&)> get_input_mode;    // GetConsoleMode of standard input
+  std::function<bool(unsigned long&)> count_processes;   // GetConsoleProcessList: how many
+  std::function<bool(ConsoleInput&)> read_input;         // ReadConsoleInputW: the next event
 };
 
 // The console attributes for the SGR parameter `code` over the console's `saved` attributes;
@@ -45,7 +60,17 @@ void console_text_start(ConsoleText& text, const ConsoleCalls& calls, unsigned l
 
 // Writes `cp932` to the console through `calls`; false when a call failed.
 bool console_text_write(ConsoleText& text, const ConsoleCalls& calls, std::string_view cp932);
+// Writes text from outside the program, each control byte as '?': none of its bytes is an escape
+// or a line end to the console, whichever way the console takes the colours.
+bool console_text_write_data(ConsoleText& text, const ConsoleCalls& calls,
+                             std::string_view cp932);
 // Writes out what is held back and puts the saved colours and mode back if they were changed.
 bool console_text_finish(ConsoleText& text, const ConsoleCalls& calls);
+
+// After console_text_finish: when standard output and standard input are both a console and this
+// process is the console's only one, writes `prompt` and waits for a key to go down (a modifier
+// key alone does not count). Anything else, a call that fails included, writes and waits for
+// nothing. Says whether it waited.
+bool console_text_pause(const ConsoleCalls& calls, std::string_view prompt);
 
 }  // namespace host

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/run.h"
+#include "report/texts.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -30,13 +31,18 @@ std::string hex(const char* what, unsigned long value) {
 }
 
 // The calls made of a console, as "text: ..." (in UTF-8), "colour: 0x..", "get colours",
-// "set mode: 0x.." and "get mode". The console's answers are its fields.
+// "set mode: 0x..", "get mode", "get input mode", "count processes" and "read input". The
+// console's answers are its fields.
 struct RecordedConsole {
   std::vector<std::string> calls;
   bool fail = false;                  // every write fails
   bool takes_mode = true;             // set_mode succeeds
   unsigned long mode = 0;             // what get_mode gives after a set_mode that succeeded
   std::uint16_t attributes = 0x1F;    // what get_attributes gives
+  bool output_console = true;         // get_mode succeeds: standard output is a console
+  bool input_console = true;          // get_input_mode succeeds
+  unsigned long processes = 1;        // what count_processes gives; 0: it fails
+  std::vector<host::ConsoleInput> input;  // what read_input gives, in turn; then it fails
   host::ConsoleCalls console_calls() {
     return {
         [this](std::wstring_view text) {
@@ -55,12 +61,29 @@ struct RecordedConsole {
         [this](unsigned long& get) {
           calls.push_back("get mode");
           get = mode;
-          return true;
+          return output_console;
         },
         [this](unsigned long set) {
           calls.push_back(hex("set mode", set));
           if (takes_mode) mode = set;
           return takes_mode;
+        },
+        [this](unsigned long& get) {
+          calls.push_back("get input mode");
+          get = 0x1F7;
+          return input_console;
+        },
+        [this](unsigned long& count) {
+          calls.push_back("count processes");
+          count = processes;
+          return processes != 0;
+        },
+        [this](host::ConsoleInput& event) {
+          calls.push_back("read input");
+          if (input.empty()) return false;
+          event = input.front();
+          input.erase(input.begin());
+          return true;
         },
     };
   }
@@ -121,6 +144,9 @@ TEST(ConsoleText, ColoursBecomeAttributeCalls) {
        {"a\x1b[1mb\x1b[2Jc\x1bxd"},
        {"text: a", "text: b", "text: c", "text: xd"}},
       {"cut off at the end", {"a\x1b["}, {"text: a", "text: ["}},
+      {"a parameter of eleven digits",  // more than an int holds: dropped, the next one counts
+       {"a\x1b[99999999999mb\x1b[99999999999;31mc"},
+       {"text: a", "text: b", "colour: 0x14", "text: c", "colour: 0x1f"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,4 +253,143 @@ TEST(ConsoleText, TheReportOnAnOlderConsole) {
   EXPECT_EQ(shown.find('\x1b'), std::string::npos);
   EXPECT_GT(colours, 10);
   EXPECT_EQ(console.calls.back(), "colour: 0x07");
+}
+
+// The settings' first word, which the message about a summary that cannot be written shows,
+// reaches the console with its control bytes as '?', whichever way the console takes the
+// colours; the program's own colours are all the console gets of escapes.
+TEST(ConsoleText, TheSettingsCannotDriveTheConsole) {
+  struct Case {
+    const char* name;
+    std::string settings;  // code page 932
+    std::string shown;     // the path on the console, in UTF-8
+  } cases[] = {
+      {"a title and a cleared screen", "\\nonexistent\\\x1b]0;PWNED\x07\x1b[2J\\\n",
+       "\\nonexistent\\?]0;PWNED??[2J\\plovik.dat"},
+      {"the clipboard", "\\nonexistent\\\x1b]52;c;UFdORUQ=\x07\\\n",
+       "\\nonexistent\\?]52;c;UFdORUQ=?\\plovik.dat"},
+      {"a red of the program's own", "\\nonexistent\\\x1b[31m\\\n",
+       "\\nonexistent\\?[31m\\plovik.dat"},
+      {"a lone escape", "\\nonexistent\\\x1b\\\n", "\\nonexistent\\?\\plovik.dat"},
+      {"a parameter of eleven digits", "\\nonexistent\\\x1b[99999999999m\\\n",
+       "\\nonexistent\\?[99999999999m\\plovik.dat"},
+      {"Japanese", sjis("\\無い\\\x1b[2J\\\n"), "\\無い\\?[2J\\plovik.dat"},
+  };
+  const std::string banner = utf8(host::cp932_to_utf16(piped(std::string(texts::kBanner.view()))));
+  const std::string tail = "に書き込めません！";
+  for (const Case& c : cases) {
+    for (const bool virtual_terminal : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (virtual_terminal ? ", colour sequences" : ", attributes"));
+      TempDir dir;
+      write_file(dir / "MOSDAK.TEL", record(5, 8, 0, 1, 0, 10));
+      write_file(dir / "plovik.cfg", c.settings);
+      ScopedChdir in(dir.path);
+
+      RecordedConsole console;
+      host::ConsoleText text;
+      text.virtual_terminal = virtual_terminal;
+      text.saved_attributes = 0x07;
+      Output out;
+      out.write = [&](std::string_view bytes) {
+        return host::console_text_write(text, console.console_calls(), bytes);
+      };
+      out.write_data = [&](std::string_view bytes) {
+        return host::console_text_write_data(text, console.console_calls(), bytes);
+      };
+      out.finish = [&] { return host::console_text_finish(text, console.console_calls()); };
+      EXPECT_EQ(run({{"5"}, fake_environment({}), {7, 1}, ""}, out), 1);
+
+      const Calls want =
+          virtual_terminal
+              ? Calls{"text: " + banner, "text: \x1b[31m", "text: " + c.shown,
+                      "text: " + tail + "\x1b[0m\r\n"}
+              : Calls{"text: " + banner, "colour: 0x04", "text: " + c.shown, "text: " + tail,
+                      "colour: 0x07", "text: \r\n", "colour: 0x07"};
+      EXPECT_EQ(console.calls, want);
+    }
+  }
+}
+
+namespace {
+
+const std::string kPrompt = "text: \r\n続行するには何かキーを押してください . . .";
+
+host::ConsoleInput key_down(std::uint16_t key) { return {true, true, key}; }
+
+}  // namespace
+
+// A console that the run alone has (started from Explorer) keeps the report, or the message of a
+// failed run, until a key: the prompt comes after the console's mode and colours are put back.
+// Any other console, a file or a pipe, gets the run's calls and no more.
+TEST(ConsolePause, OnlyAConsoleOfTheRunsOwnWaitsForAKey) {
+  struct Case {
+    const char* name;
+    const char* month;  // "13" has no telephone charges: a failed run
+    bool virtual_terminal;
+    bool output_console, input_console;
+    unsigned long processes;  // 0: GetConsoleProcessList fails
+    Calls want;               // after the run's calls
+  } cases[] = {
+      {"its own, after a report", "5", true, true, true, 1,
+       {"get mode", "get input mode", "count processes", kPrompt, "read input"}},
+      {"its own, after a failure", "13", false, true, true, 1,
+       {"get mode", "get input mode", "count processes", kPrompt, "read input"}},
+      {"shared with cmd", "5", true, true, true, 2, {"get mode", "get input mode", "count processes"}},
+      {"output into a file or a pipe", "5", true, false, true, 1, {"get mode"}},
+      {"input from a file or a pipe", "13", true, true, false, 1, {"get mode", "get input mode"}},
+      {"the process list fails", "5", false, true, true, 0,
+       {"get mode", "get input mode", "count processes"}},
+  };
+  const std::string examples = PLOVIK_SOURCE_DIR "/examples";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunInputs inputs{{c.month}, fake_environment({{"MOSDAK", examples}}), {7, 1}, ""};
+    RecordedConsole console;
+    console.takes_mode = c.virtual_terminal;
+    console.input = {key_down('A')};
+    host::ConsoleCalls calls = console.console_calls();
+    host::ConsoleText text;
+    host::console_text_start(text, calls, 0x3);
+    Output out;
+    out.write = [&](std::string_view bytes) { return host::console_text_write(text, calls, bytes); };
+    out.finish = [&] { return host::console_text_finish(text, calls); };
+    const int status = run(inputs, out);
+    EXPECT_EQ(status, std::string(c.month) == "5" ? 0 : 1);
+    // The console as it was before the run: its mode, or its colours, put back last.
+    EXPECT_EQ(console.calls.back(), c.virtual_terminal ? "set mode: 0x03" : "colour: 0x1f");
+    const Calls run_calls = console.calls;
+
+    console.calls.clear();
+    console.output_console = c.output_console;
+    console.input_console = c.input_console;
+    console.processes = c.processes;
+    EXPECT_EQ(host::console_text_pause(calls, texts::kPressAnyKey.view()),
+              c.want.size() == 5);
+    EXPECT_EQ(console.calls, c.want);
+  }
+}
+
+TEST(ConsolePause, OnlyAKeyGoingDownEndsTheWait) {
+  struct Case {
+    const char* name;
+    std::vector<host::ConsoleInput> input;
+    int reads;  // the events read before the wait ends
+  } cases[] = {
+      {"a key", {key_down(VK_SPACE), key_down('B')}, 1},
+      {"a key going up, then one going down", {{true, false, 'A'}, key_down(VK_RETURN)}, 2},
+      {"modifier keys alone",
+       {key_down(VK_SHIFT), key_down(VK_CONTROL), key_down(VK_MENU), key_down(VK_LWIN),
+        key_down(VK_CAPITAL), key_down(VK_ESCAPE)},
+       6},
+      {"the mouse or the focus", {{false, false, 0}, {false, true, 'A'}, key_down('A')}, 3},
+      {"input that cannot be read", {}, 1},  // the wait ends: it never hangs
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordedConsole console;
+    console.input = c.input;
+    EXPECT_TRUE(host::console_text_pause(console.console_calls(), "?"));
+    const Calls reads(static_cast<std::size_t>(c.reads), "read input");
+    EXPECT_EQ(Calls(console.calls.begin() + 4, console.calls.end()), reads);
+  }
 }

@@ -4,6 +4,11 @@ void print(Output& out, std::string_view bytes) {
   if (!out.write(bytes)) out.failed = true;
 }
 
+void print_data(Output& out, std::string_view bytes) {
+  const bool written = out.write_data ? out.write_data(bytes) : out.write(bytes);
+  if (!written) out.failed = true;
+}
+
 std::string fill_placeholders(std::string_view format, const wrap::i32* values,
                               std::size_t count) {
   std::string text;

@@ -32,6 +32,9 @@ inline constexpr auto kNoMonth =
 // Printed around the summary file's path when it cannot be written.
 inline constexpr auto kSummaryFailHead = cp932::encode(u8"\x1b[31m");
 inline constexpr auto kSummaryFailTail = cp932::encode(u8"に書き込めません！\x1b[0m\n");
+// Shown at the end of a run whose console closes with it (Windows, started from Explorer) before
+// the wait for a key: the words of the system's own pause, on a line of their own.
+inline constexpr auto kPressAnyKey = cp932::encode(u8"\n続行するには何かキーを押してください . . .");
 
 // The report.
 inline constexpr auto kHeader = cp932::encode(u8"\n%d月の通信内容は、\n");
