@@ -1,6 +1,6 @@
 #include "report/output.h"
 
-void print(Output& out, std::string_view bytes) {
+void print_bytes(Output& out, std::string_view bytes) {
   if (!out.write(bytes)) out.failed = true;
 }
 

@@ -21,7 +21,8 @@ struct Output {
   std::function<bool(std::string_view)> write_data;
 };
 
-void print(Output& out, std::string_view bytes);
+// Writes bytes as they are: the program's own texts once their placeholders are filled.
+void print_bytes(Output& out, std::string_view bytes);
 // Prints text from outside the program (a path from the settings, say) through `write_data`.
 void print_data(Output& out, std::string_view bytes);
 
@@ -56,12 +57,16 @@ struct PlaceholdersDoNotMatchTheValues {};
 template <std::size_t N>
 struct Format {
   template <std::size_t M>
-  consteval Format(const cp932::Text<M>& text) : text(text.view()) {
-    if (count_placeholders(this->text) != static_cast<int>(N)) {
-      throw PlaceholdersDoNotMatchTheValues{};
-    }
-  }
+  consteval Format(const cp932::Text<M>& text) : Format(text.view()) {}
+  // An ASCII literal ("+") is its own code page 932 text.
+  template <std::size_t M>
+  consteval Format(const char (&ascii)[M]) : Format(std::string_view{ascii, M - 1}) {}
   std::string_view text;
+
+ private:
+  consteval explicit Format(std::string_view checked) : text(checked) {
+    if (count_placeholders(text) != static_cast<int>(N)) throw PlaceholdersDoNotMatchTheValues{};
+  }
 };
 
 // `format` with its placeholders filled in order by the `count` values at `values`; every other
@@ -75,5 +80,8 @@ std::string fill(std::type_identity_t<Format<N>> format, const wrap::i32 (&value
 
 template <std::size_t N>
 void print(Output& out, std::type_identity_t<Format<N>> format, const wrap::i32 (&values)[N]) {
-  print(out, fill<N>(format, values));
+  print_bytes(out, fill<N>(format, values));
 }
+
+// A text that takes no values: one with a placeholder does not compile here.
+inline void print(Output& out, Format<0> text) { print_bytes(out, text.text); }

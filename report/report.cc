@@ -10,7 +10,7 @@ namespace {
 struct Figure {
   Format<1> total_line;
   Format<1> average_line;
-  std::string_view label;
+  Format<0> label;
   Format<2> tail;
   bool empty_line_after;
   i32 MonthTally::*total;
@@ -34,7 +34,7 @@ i32 daily_average(i32 total, wrap::i16 day_divisor) {
   return average == 0 ? 1 : average;
 }
 
-void print_comparison(Output& out, std::string_view label, i32 difference, i32 last_total,
+void print_comparison(Output& out, Format<0> label, i32 difference, i32 last_total,
                       Format<2> tail) {
   print(out, label);
   if (difference > 0) print(out, "+");

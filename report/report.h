@@ -12,7 +12,7 @@ wrap::i32 daily_average(wrap::i32 total, wrap::i16 day_divisor);
 
 // The label, a "+" when the difference is above 0, then the tail with the difference and the
 // last total.
-void print_comparison(Output& out, std::string_view label, wrap::i32 difference,
+void print_comparison(Output& out, Format<0> label, wrap::i32 difference,
                       wrap::i32 last_total, Format<2> tail);
 
 // Four figures (telephone charge, call minutes, service charge, logins), each with its total,
