@@ -3,6 +3,7 @@
 // at random moments and at each step of the summary's replacement.
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -87,7 +88,13 @@ void start(Started& started, const std::string& program, const std::vector<std::
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = file;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+  if (!out_file.empty()) {
+    errors = CreateFileW(wide(out_file + ".err").c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  startup.hStdError = errors;
   std::wstring command = L"\"" + wide(program) + L"\"";
   for (const std::string& a : arguments) command += L" " + wide(a);
   PROCESS_INFORMATION info{};
@@ -97,8 +104,16 @@ void start(Started& started, const std::string& program, const std::vector<std::
     throw std::runtime_error("cannot start " + program);
   }
   if (out == nullptr) CloseHandle(file);
+  if (!out_file.empty()) CloseHandle(errors);
   CloseHandle(info.hThread);
   started.process = info.hProcess;
+}
+
+// About one start in a few thousand fails under wine before the program runs (wine says so on
+// standard error, which went to `out_file`.err): such a start is made again.
+bool wine_failed(const std::string& out_file) {
+  const std::string errors = read_file(out_file + ".err").value_or("");
+  return errors.find("failed to map the shared user data") != std::string::npos;
 }
 
 // A run to its end: the status and what it printed.
@@ -109,10 +124,13 @@ struct Ran {
 Ran run_to_end(const std::string& program, const std::vector<std::string>& arguments,
                const std::map<std::string, std::string>& variables, const std::string& directory,
                const std::string& out_file) {
-  Started s;
-  start(s, program, arguments, variables, directory, out_file);
-  const int status = s.wait();
-  return {status, read_file(out_file).value_or("")};
+  for (int attempt = 0;; ++attempt) {
+    Started s;
+    start(s, program, arguments, variables, directory, out_file);
+    const int status = s.wait();
+    if (attempt < 2 && wine_failed(out_file)) continue;
+    return {status, read_file(out_file).value_or("")};
+  }
 }
 
 // Another program that holds `path` with no sharing for `ms` from now on.
@@ -160,8 +178,15 @@ TEST(WindowsRuns, ManyRunsAtOnceLeaveOneWholeSummary) {
     }
     for (int i = 0; i < kRuns; ++i) {
       SCOPED_TRACE("round " + std::to_string(round) + ", run " + std::to_string(i));
-      EXPECT_EQ(runs[i].wait(), 0);
-      EXPECT_EQ(read_file(dir / ("out" + std::to_string(i))), alone[1 + i % 12].out);
+      const std::string out = dir / ("out" + std::to_string(i));
+      int status = runs[i].wait();
+      if (status != 0 && wine_failed(out)) {
+        std::cout << "wine failed to start a run; it is run again\n";
+        status = run_to_end(PLOVIK_BINARY, {std::to_string(1 + i % 12)}, {{"MOSDAK", dir.path}},
+                            dir / "runs", out).status;
+      }
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(read_file(out), alone[1 + i % 12].out);
     }
     EXPECT_EQ(summaries.count(read_file(dir / "runs/plovik.dat").value_or("")), 1u);
     EXPECT_TRUE(temporary_files(dir / "runs").empty());
@@ -281,14 +306,18 @@ TEST(WindowsRuns, TheSummaryIsTheOldOrTheNewAfterAKill) {
   EXPECT_EQ(read_file(steps + "/plovik.dat"), new_summary);
   EXPECT_EQ(temporary_files(steps), left_by_steps);
 
-  // Random moments: spread over the time a whole run takes.
+  // Random moments: spread over the time a whole run takes (the shortest of three).
   const std::string random = dir / "random";
   write_file(random + "/plovik.cfg", "\r\n");
-  write_file(random + "/plovik.dat", old_summary);
-  auto began = std::chrono::steady_clock::now();
-  ASSERT_EQ(run_to_end(PLOVIK_BINARY, {"5"}, {}, random, dir / "out").status, 0);
-  const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::steady_clock::now() - began).count();
+  long long whole = 0;
+  for (int i = 0; i < 3; ++i) {
+    write_file(random + "/plovik.dat", old_summary);
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_EQ(run_to_end(PLOVIK_BINARY, {"5"}, {}, random, dir / "out").status, 0);
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - began).count();
+    whole = i == 0 ? ms : std::min(whole, ms);
+  }
   const std::string new_random = read_file(random + "/plovik.dat").value_or("");
   std::mt19937 pick(16);
   int finished = 0;
