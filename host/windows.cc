@@ -1,5 +1,8 @@
 // The host interface for Windows. Paths are held as UTF-8 and go to the system's wide functions
-// as UTF-16; the one path in code page 932, the summary's, is turned into UTF-16 from that.
+// as UTF-16; the one path in code page 932, the summary's, is turned into UTF-16 from that. The
+// calls on files, attributes, the environment, the command line, the program's path and the clock
+// go through the table of host/windows_calls.h, and a file held by another program is waited for
+// in one place, retry_while_held.
 #include <windows.h>
 
 #include <shellapi.h>
