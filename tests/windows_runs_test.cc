@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cwchar>
 #include <filesystem>
 #include <iostream>
 #include <random>
