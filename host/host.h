@@ -57,7 +57,8 @@ enum class OpenStatus {
 };
 
 // Opens the regular file that `path` names (matched as existing_name does) for reading, read-only;
-// on Windows it stays open for others to read, write and remove.
+// on Windows it stays open for others to read, write and remove, and a file that another program
+// holds without sharing is waited for (host/windows_calls.h), then passed over as missing.
 OpenStatus open_for_reading(const std::string& path, File& out);
 
 // Reads up to `size` bytes at absolute `offset`. Returns the number of bytes read, which is smaller
@@ -72,7 +73,8 @@ void close(File& file);
 // bytes go to a new file in the same directory, are flushed to the disk, and only then take the
 // old file's place. On failure the old file is untouched and no new file is left behind. A
 // directory whose listing fails is a failure here, since a case twin could not be found. On
-// Windows a file that is marked read-only is not replaced (a failure).
+// Windows a file that is marked read-only is not replaced (a failure), and a step that Windows
+// refuses while another program or run holds the file is tried again for a while.
 //
 // `path` comes from the settings file, whose text is code page 932: on Windows it is read as code
 // page 932 (a path that is no code page 932 text is a failure); on POSIX it is bytes as elsewhere.

@@ -1,0 +1,239 @@
+#include "tests/faulty_calls.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+constexpr UINT kKilledStatus = 99;
+
+}  // namespace
+
+const std::vector<std::string>& kinds() {
+  static const std::vector<std::string> all = {
+      "create_file",       "read_file",           "write_file",
+      "flush_file_buffers", "close_handle",       "get_file_type",
+      "get_file_information_by_handle",           "get_file_attributes",
+      "set_file_attributes", "move_file_ex",       "delete_file",
+      "get_environment_variable",                 "get_command_line",
+      "get_module_file_name", "get_local_time",
+  };
+  return all;
+}
+
+std::vector<CallFault> parse_faults(const std::string& spec) {
+  std::vector<CallFault> faults;
+  std::stringstream all(spec);
+  for (std::string one; std::getline(all, one, ',');) {
+    const std::size_t a = one.find(':');
+    const std::size_t b = one.find(':', a + 1);
+    if (a == std::string::npos || b == std::string::npos) continue;
+    CallFault f;
+    f.kind = one.substr(0, a);
+    f.nth = std::atol(one.substr(a + 1, b - a - 1).c_str());
+    const std::string action = one.substr(b + 1);
+    if (action == "kill-before") {
+      f.action = CallFault::kill_before;
+    } else if (action == "kill-after") {
+      f.action = CallFault::kill_after;
+    } else if (action == "short") {
+      f.action = CallFault::cut_short;
+    } else if (!action.empty() && action[0] == '~') {
+      f.action = CallFault::transient;
+      f.error = static_cast<DWORD>(std::atol(action.c_str() + 1));
+    } else {
+      f.error = static_cast<DWORD>(std::atol(action.c_str()));
+    }
+    faults.push_back(f);
+  }
+  return faults;
+}
+
+const CallFault* FaultyCalls::next(const std::string& kind, const std::wstring& name) {
+  const long n = ++counts[kind];
+  for (std::size_t i = 0; i < faults_.size(); ++i) {
+    const CallFault& f = faults_[i];
+    if (f.kind != kind) continue;
+    bool hit = n == f.nth || (f.action == CallFault::transient && n == f.nth + 1);
+    // A failing file keeps failing: every later try of it, too.
+    if (f.action == CallFault::fail && n > f.nth && failing_.count(i) != 0) {
+      hit = failing_[i] == name;
+    }
+    if (!hit) continue;
+    if (n == f.nth) failing_[i] = name;
+    hits.emplace_back(kind, name);
+    if (f.action == CallFault::kill_before) TerminateProcess(GetCurrentProcess(), kKilledStatus);
+    return &f;
+  }
+  return nullptr;
+}
+
+std::wstring FaultyCalls::name_of(HANDLE handle) const {
+  const auto it = names_.find(handle);
+  return it != names_.end() ? it->second : L"";
+}
+
+FaultyCalls::FaultyCalls(std::vector<CallFault> faults, FakeProcess process)
+    : faults_(std::move(faults)), process_(std::move(process)) {
+  const host::WindowsCalls real = host::system_calls();
+  // Each call: the fault it gets, if any; then the system's call, unless a failure stands in for
+  // it; then the end of the process, if that comes after the call.
+  auto after = [](const CallFault* f) {
+    if (f != nullptr && f->action == CallFault::kill_after) {
+      TerminateProcess(GetCurrentProcess(), kKilledStatus);
+    }
+  };
+  auto fails = [](const CallFault* f) {
+    if (f == nullptr || (f->action != CallFault::fail && f->action != CallFault::transient)) {
+      return false;
+    }
+    SetLastError(f->error);
+    return true;
+  };
+  table.create_file = [=, this](LPCWSTR name, DWORD access, DWORD share, DWORD disposition,
+                                DWORD flags) {
+    const CallFault* f = next("create_file", name);
+    if (fails(f)) return INVALID_HANDLE_VALUE;
+    const HANDLE h = real.create_file(name, access, share, disposition, flags);
+    if (h != INVALID_HANDLE_VALUE) names_[h] = name;
+    after(f);
+    return h;
+  };
+  table.read_file = [=, this](HANDLE h, void* buffer, DWORD size, DWORD* done, OVERLAPPED* at) {
+    const CallFault* f = next("read_file", name_of(h));
+    if (fails(f)) return FALSE;
+    if (f != nullptr && f->action == CallFault::cut_short) size = size > 1 ? size / 2 : size;
+    const BOOL ok = real.read_file(h, buffer, size, done, at);
+    after(f);
+    return ok;
+  };
+  table.write_file = [=, this](HANDLE h, const void* bytes, DWORD size, DWORD* done) {
+    const CallFault* f = next("write_file", name_of(h));
+    if (fails(f)) return FALSE;
+    if (f != nullptr && f->action == CallFault::cut_short) size = size > 1 ? size / 2 : size;
+    const BOOL ok = real.write_file(h, bytes, size, done);
+    after(f);
+    return ok;
+  };
+  table.flush_file_buffers = [=, this](HANDLE h) {
+    const CallFault* f = next("flush_file_buffers", name_of(h));
+    if (fails(f)) return FALSE;
+    const BOOL ok = real.flush_file_buffers(h);
+    after(f);
+    return ok;
+  };
+  table.close_handle = [=, this](HANDLE h) {
+    const CallFault* f = next("close_handle", name_of(h));
+    names_.erase(h);
+    const BOOL ok = real.close_handle(h);  // closed whatever it answers
+    if (fails(f)) return FALSE;
+    after(f);
+    return ok;
+  };
+  table.get_file_type = [=, this](HANDLE h) {
+    const CallFault* f = next("get_file_type", name_of(h));
+    if (fails(f)) return static_cast<DWORD>(FILE_TYPE_UNKNOWN);
+    const DWORD type = real.get_file_type(h);
+    after(f);
+    return type;
+  };
+  table.get_file_information_by_handle = [=, this](HANDLE h, BY_HANDLE_FILE_INFORMATION* info) {
+    const CallFault* f = next("get_file_information_by_handle", name_of(h));
+    if (fails(f)) return FALSE;
+    const BOOL ok = real.get_file_information_by_handle(h, info);
+    after(f);
+    return ok;
+  };
+  table.get_file_attributes = [=, this](LPCWSTR name) {
+    const CallFault* f = next("get_file_attributes", name);
+    if (fails(f)) return INVALID_FILE_ATTRIBUTES;
+    const DWORD attributes = real.get_file_attributes(name);
+    after(f);
+    return attributes;
+  };
+  table.set_file_attributes = [=, this](LPCWSTR name, DWORD attributes) {
+    const CallFault* f = next("set_file_attributes", name);
+    if (fails(f)) return FALSE;
+    const BOOL ok = real.set_file_attributes(name, attributes);
+    after(f);
+    return ok;
+  };
+  table.move_file_ex = [=, this](LPCWSTR from, LPCWSTR to, DWORD flags) {
+    const CallFault* f = next("move_file_ex", to);
+    if (fails(f)) return FALSE;
+    const BOOL ok = real.move_file_ex(from, to, flags);
+    after(f);
+    return ok;
+  };
+  table.delete_file = [=, this](LPCWSTR name) {
+    const CallFault* f = next("delete_file", name);
+    if (fails(f)) return FALSE;
+    const BOOL ok = real.delete_file(name);
+    after(f);
+    return ok;
+  };
+  table.get_environment_variable = [=, this](LPCWSTR name, LPWSTR value, DWORD size) -> DWORD {
+    const CallFault* f = next("get_environment_variable", L"");
+    if (fails(f)) return 0;
+    DWORD n = 0;
+    if (!process_.environment) {
+      n = real.get_environment_variable(name, value, size);
+    } else {
+      const std::wstring wide(name);
+      const std::string narrow(wide.begin(), wide.end());  // the tests' names are ASCII
+      const auto it = process_.environment->find(narrow);
+      if (it == process_.environment->end()) {
+        SetLastError(ERROR_ENVVAR_NOT_FOUND);
+      } else {
+        const int length = MultiByteToWideChar(CP_UTF8, 0, it->second.data(),
+                                               static_cast<int>(it->second.size()), nullptr, 0);
+        if (static_cast<DWORD>(length) < size) {
+          MultiByteToWideChar(CP_UTF8, 0, it->second.data(), static_cast<int>(it->second.size()),
+                              value, length);
+          value[length] = L'\0';
+          n = static_cast<DWORD>(length);
+        } else {
+          n = static_cast<DWORD>(length) + 1;
+        }
+      }
+    }
+    after(f);
+    return n;
+  };
+  table.get_command_line = [=, this]() -> LPWSTR {
+    const CallFault* f = next("get_command_line", L"");
+    if (fails(f)) return nullptr;
+    LPWSTR line = process_.command_line ? process_.command_line->data() : real.get_command_line();
+    after(f);
+    return line;
+  };
+  table.get_module_file_name = [=, this](LPWSTR path, DWORD size) -> DWORD {
+    const CallFault* f = next("get_module_file_name", L"");
+    if (fails(f)) return 0;
+    DWORD n = 0;
+    if (!process_.module_path) {
+      n = real.get_module_file_name(path, size);
+    } else {
+      const std::wstring& fake = *process_.module_path;
+      n = static_cast<DWORD>(std::min<std::size_t>(fake.size(), size));
+      fake.copy(path, n);
+      if (n < size) path[n] = L'\0';
+    }
+    after(f);
+    return n;
+  };
+  table.get_local_time = [=, this](SYSTEMTIME* now) {
+    const CallFault* f = next("get_local_time", L"");
+    if (process_.date) {
+      *now = *process_.date;
+    } else {
+      real.get_local_time(now);
+    }
+    after(f);
+  };
+  table.sleep = [=, this](DWORD milliseconds) {
+    slept_ms += milliseconds;
+    if (real_sleep) real.sleep(milliseconds);
+  };
+}
