@@ -5,17 +5,13 @@
 namespace {
 constexpr std::size_t kBufferSize = kBufferRecords * kRecordSize;
 
-// Sets where fields may be taken straight from the buffer, after the bytes held or the CR run
-// changed: the bytes held from the end of the CR run on when it ends among them or past them,
-// otherwise all of them; less the last kMaxFieldWidth - 1, so that a read that starts in them
-// ends in them.
+// Sets where fields may be taken straight from the buffer after it was filled: the bytes held,
+// less the last kMaxFieldWidth - 1, so that a read that starts in them ends in them.
 void find_plain_bytes(TextFile& text) {
-  const std::uint64_t end = text.buffer_start + text.buffer_size;
-  std::uint64_t from = text.buffer_start;
-  if (text.cr_start < end && text.cr_end > text.buffer_start) from = std::min(text.cr_end, end);
-  text.plain_start = from;
-  text.plain_limit = end - from >= kMaxFieldWidth ? end - from - (kMaxFieldWidth - 1) : 0;
-  text.plain_bytes = text.buffer.get() + (from - text.buffer_start);
+  text.plain_start = text.buffer_start;
+  text.plain_limit =
+      text.buffer_size >= kMaxFieldWidth ? text.buffer_size - (kMaxFieldWidth - 1) : 0;
+  text.plain_bytes = text.buffer.get();
 }
 
 bool refill(TextFile& text, std::uint64_t offset) {
@@ -34,6 +30,35 @@ bool refill(TextFile& text, std::uint64_t offset) {
   text.buffer_reaches_end = text.buffer_size < kBufferSize;
   find_plain_bytes(text);
   return true;
+}
+
+// Finds the next byte other than CR from found.to on and keeps it; false when the data ends
+// first. The CRs are passed over in the buffer, each looked at once; the buffer is filled when
+// they reach past it.
+bool find_next(TextFile& text) {
+  TextFound& found = text.found;
+  while (!found.ends) {
+    const std::uint64_t at = found.to;
+    if (at >= text.buffer_start && at - text.buffer_start < text.buffer_size) {
+      const char* const held_end = text.buffer.get() + text.buffer_size;
+      const char* const start = text.buffer.get() + (at - text.buffer_start);
+      const char* p = start;
+      while (p != held_end && *p == '\r') ++p;
+      found.to = at + static_cast<std::uint64_t>(p - start);
+      if (p == held_end) continue;  // the CRs go on past the bytes held
+      if (found.last - found.first == kTextKept) {  // the oldest goes
+        found.from = found.offsets[found.first % kTextKept] + 1;
+        ++found.first;
+      }
+      found.offsets[found.last % kTextKept] = found.to;
+      found.bytes[found.last % kTextKept] = *p;
+      ++found.last;
+      ++found.to;
+      return true;
+    }
+    if (byte_at(text, at) < 0) found.ends = true;  // otherwise `at` is held now
+  }
+  return false;
 }
 }  // namespace
 
@@ -58,26 +83,39 @@ int byte_at(TextFile& text, std::uint64_t offset) {
   return static_cast<unsigned char>(text.buffer[offset - text.buffer_start]);
 }
 
-FieldRead read_text_bytewise(TextFile& text, std::uint64_t offset, std::size_t width) {
+FieldRead read_text_found(TextFile& text, std::uint64_t offset, std::size_t width) {
+  TextFound& found = text.found;
+  if (offset < found.from || offset > found.to) {
+    // Nothing found between: start afresh here.
+    found.from = found.to = offset;
+    found.first = found.last;
+    found.ends = false;
+  } else if (offset - found.from > kRecordSize) {
+    // The reads of a record start within kRecordSize bytes of each other, and the records'
+    // reads move on with them: what lies further back is needed no more.
+    found.from = offset - kRecordSize;
+    while (found.first != found.last && found.offsets[found.first % kTextKept] < found.from) {
+      ++found.first;
+    }
+  }
+  std::uint64_t n = found.first;
+  while (n != found.last && found.offsets[n % kTextKept] < offset) ++n;
+
   char kept[kMaxFieldWidth];
   if (width > sizeof kept) width = sizeof kept;
   FieldRead read{0, 0, false};
-  std::uint64_t at = offset;
   while (read.kept < width) {
-    if (at >= text.cr_start && at < text.cr_end) at = text.cr_end;
-    const int c = byte_at(text, at);
-    if (c < 0 || c == kCtrlZ) {
+    if (n == found.last && !find_next(text)) {
       read.ran_into_end = true;
       break;
     }
-    if (c == '\r') {
-      if (at != text.cr_end) text.cr_start = at;
-      text.cr_end = at + 1;
-      find_plain_bytes(text);
-    } else {
-      kept[read.kept++] = static_cast<char>(c);
+    const char c = found.bytes[n % kTextKept];
+    ++n;
+    if (c == kCtrlZ) {
+      read.ran_into_end = true;
+      break;
     }
-    ++at;
+    kept[read.kept++] = c;
   }
   read.value = leading_int({kept, read.kept});
   return read;
