@@ -65,7 +65,7 @@ bool find_next(TextFile& text) {
 TextFile text_file(host::File file) {
   TextFile text;
   text.file = file;
-  text.buffer = std::make_unique<char[]>(kBufferSize);
+  text.buffer.reset(new (std::align_val_t{kBufferAlignment}) char[kBufferSize]);
   return text;
 }
 

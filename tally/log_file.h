@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "host/host.h"
@@ -72,10 +73,18 @@ struct TextFound {
   char bytes[kTextKept];
 };
 
+// The buffer starts on a page: the system copies the file's bytes into it fastest there.
+inline constexpr std::size_t kBufferAlignment = 4096;
+struct BufferDelete {
+  void operator()(char* bytes) const {
+    ::operator delete[](bytes, std::align_val_t{kBufferAlignment});
+  }
+};
+
 // A file read through the text-stream rules, at absolute offsets, with a buffer of its own.
 struct TextFile {
   host::File file;
-  std::unique_ptr<char[]> buffer;
+  std::unique_ptr<char[], BufferDelete> buffer;
   std::uint64_t buffer_start = 0;  // file offset of buffer[0]
   std::size_t buffer_size = 0;     // bytes held
   bool buffer_reaches_end = false; // the file ends right after the bytes held

@@ -99,6 +99,35 @@ Step session_by_fields(const TallyMonths& months, TextFile& log, std::uint64_t k
   return seconds.ran_into_end ? Step::ended : Step::next;
 }
 
+// Both passes' fields of a record, for the walk: the month and fee are read once for both, the
+// other fields only for a record of either month.
+struct Record {
+  MonthTally* tally;  // the record's month, or null for any other month
+  i32 fee;
+  i32 hours, minutes, start_hour, seconds;
+};
+
+inline bool record_in_place(const TallyMonths& months, const char* record, Record& fields) {
+  i32 month;
+  if (!plain_field(record, kMonthField, month) || !plain_field(record, kFeeField, fields.fee)) {
+    return false;
+  }
+  fields.tally = month_tally(wrap::to16(month), months);
+  return fields.tally == nullptr || (plain_field(record, kLengthHoursField, fields.hours) &&
+                                     plain_field(record, kLengthMinutesField, fields.minutes) &&
+                                     plain_field(record, kStartHourField, fields.start_hour) &&
+                                     plain_field(record, kLengthSecondsField, fields.seconds));
+}
+
+// What both passes add for a record read in place; the second pass goes on after it.
+void add_in_place(const Record& fields) {
+  if (MonthTally* tally = fields.tally) {
+    tally->phone_charge = wrap::add(tally->phone_charge, fields.fee);
+    add_session(*tally, fields.hours, fields.minutes, wrap::to16(fields.start_hour),
+                fields.seconds);
+  }
+}
+
 PassResult stopped(Step step, std::uint64_t k) {
   return {step == Step::unreadable ? PassStatus::unreadable : PassStatus::ok, k + 1};
 }
@@ -160,17 +189,16 @@ LogTally tally_log(TextFile& log, i16 selected, i16 previous, MonthTally& this_m
     // The records from k on that the buffer holds as plain text: both passes take them in place.
     const char* record = nullptr;
     for (std::uint64_t held = plain_records(log, k, record); held > 0; --held) {
-      Charge charge;
-      Session session;
-      if (!charge_in_place(record, charge) || !session_in_place(months, record, session)) break;
-      add_session_in_place(session);
-      if (add_charge(months, charge) == Step::ended) {
-        result.first = stopped(Step::ended, k);
+      Record fields;
+      if (!record_in_place(months, record, fields)) break;
+      add_in_place(fields);
+      if (fields.fee == 0) {  // the first pass ends with this record, the second goes on
+        result.first = stopped(Step::ended, k++);
         first_going = false;
+        break;
       }
       ++k;
       record += kRecordSize;
-      if (!first_going) break;
     }
     if (!first_going) break;
     // Any other record field by field, the first pass's fields first.
