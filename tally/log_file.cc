@@ -1,6 +1,6 @@
 #include "tally/log_file.h"
 
-#include <algorithm>
+#include <cstring>
 
 namespace {
 constexpr std::size_t kBufferSize = kBufferRecords * kRecordSize;
@@ -32,33 +32,55 @@ bool refill(TextFile& text, std::uint64_t offset) {
   return true;
 }
 
-// Finds the next byte other than CR from found.to on and keeps it; false when the data ends
-// first. The CRs are passed over in the buffer, each looked at once; the buffer is filled when
-// they reach past it.
-bool find_next(TextFile& text) {
+// The first byte in [p, end) that is no CR, or `end`. Eight bytes at a time while there are
+// eight: a word of CRs is the same word on any host.
+const char* skip_crs(const char* p, const char* end) {
+  constexpr std::uint64_t kCRs = 0x0D0D0D0D0D0D0D0Dull;
+  static_assert('\r' == 0x0D);
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word != kCRs) break;
+    p += 8;
+  }
+  while (p != end && *p == '\r') ++p;
+  return p;
+}
+
+void keep(TextFound& found, std::uint64_t offset, char byte) {
+  if (found.last - found.first == kTextKept) {  // the oldest goes
+    found.from = found.offsets[found.first % kTextKept] + 1;
+    ++found.first;
+  }
+  found.offsets[found.last % kTextKept] = offset;
+  found.bytes[found.last % kTextKept] = byte;
+  ++found.last;
+}
+
+// Finds the bytes other than CR from found.to on and keeps them, until `wanted` of them at or
+// past `offset` are kept, or a Ctrl-Z at or past it; stops sooner where the data ends. The CRs
+// are passed over in the buffer, each looked at once; the buffer is filled when they reach past
+// it.
+void find_more(TextFile& text, std::uint64_t offset, std::size_t wanted) {
   TextFound& found = text.found;
   while (!found.ends) {
     const std::uint64_t at = found.to;
     if (at >= text.buffer_start && at - text.buffer_start < text.buffer_size) {
-      const char* const held_end = text.buffer.get() + text.buffer_size;
-      const char* const start = text.buffer.get() + (at - text.buffer_start);
-      const char* p = start;
-      while (p != held_end && *p == '\r') ++p;
-      found.to = at + static_cast<std::uint64_t>(p - start);
-      if (p == held_end) continue;  // the CRs go on past the bytes held
-      if (found.last - found.first == kTextKept) {  // the oldest goes
-        found.from = found.offsets[found.first % kTextKept] + 1;
-        ++found.first;
+      const char* const held = text.buffer.get();
+      const char* const held_end = held + text.buffer_size;
+      for (const char* p = held + (at - text.buffer_start);; ++p) {
+        p = skip_crs(p, held_end);
+        if (p == held_end) break;
+        const std::uint64_t byte_offset = text.buffer_start + static_cast<std::uint64_t>(p - held);
+        keep(found, byte_offset, *p);
+        found.to = byte_offset + 1;
+        if (byte_offset >= offset && (--wanted == 0 || *p == kCtrlZ)) return;
       }
-      found.offsets[found.last % kTextKept] = found.to;
-      found.bytes[found.last % kTextKept] = *p;
-      ++found.last;
-      ++found.to;
-      return true;
+      found.to = text.buffer_start + text.buffer_size;  // the CRs go on past the bytes held
+      continue;
     }
     if (byte_at(text, at) < 0) found.ends = true;  // otherwise `at` is held now
   }
-  return false;
 }
 }  // namespace
 
@@ -86,8 +108,11 @@ int byte_at(TextFile& text, std::uint64_t offset) {
 FieldRead read_text_found(TextFile& text, std::uint64_t offset, std::size_t width) {
   TextFound& found = text.found;
   if (offset < found.from || offset > found.to) {
-    // Nothing found between: start afresh here.
-    found.from = found.to = offset;
+    // Nothing found here: start afresh, from the first field of the record that holds `offset`
+    // when it lies past it, so that the reads of the record's other fields find their bytes.
+    const std::uint64_t in_record = offset % kRecordSize;
+    found.from = found.to =
+        offset - (in_record > kFirstFieldOffset ? in_record - kFirstFieldOffset : 0);
     found.first = found.last;
     found.ends = false;
   } else if (offset - found.from > kRecordSize) {
@@ -98,16 +123,32 @@ FieldRead read_text_found(TextFile& text, std::uint64_t offset, std::size_t widt
       ++found.first;
     }
   }
-  std::uint64_t n = found.first;
-  while (n != found.last && found.offsets[n % kTextKept] < offset) ++n;
+  // The first byte kept at or past `offset`.
+  auto first_at_offset = [&found, offset](std::uint64_t n) {
+    std::uint64_t end = found.last;
+    while (n != end) {
+      const std::uint64_t mid = n + (end - n) / 2;
+      if (found.offsets[mid % kTextKept] < offset) {
+        n = mid + 1;
+      } else {
+        end = mid;
+      }
+    }
+    return n;
+  };
+  std::uint64_t n = first_at_offset(found.first);
 
   char kept[kMaxFieldWidth];
   if (width > sizeof kept) width = sizeof kept;
   FieldRead read{0, 0, false};
   while (read.kept < width) {
-    if (n == found.last && !find_next(text)) {
-      read.ran_into_end = true;
-      break;
+    if (n == found.last) {
+      find_more(text, offset, width - read.kept);
+      n = first_at_offset(n);
+      if (n == found.last) {
+        read.ran_into_end = true;
+        break;
+      }
     }
     const char c = found.bytes[n % kTextKept];
     ++n;

@@ -61,7 +61,7 @@ inline constexpr std::size_t kBufferRecords = 1170;
 // Bytes other than CR that reads have found, kept so that a read that crosses CR bytes does not
 // walk them again: every byte other than CR at the offsets [from, to) of the file, in order, with
 // its offset. Only the last kTextKept are kept; `from` moves on as older ones go.
-inline constexpr std::size_t kTextKept = 128;
+inline constexpr std::size_t kTextKept = 256;
 struct TextFound {
   std::uint64_t from = 0;
   std::uint64_t to = 0;

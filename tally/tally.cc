@@ -53,11 +53,18 @@ Step add_charge(const TallyMonths& months, const Charge& charge) {
   return charge.fee == 0 ? Step::ended : Step::next;
 }
 
-Step phone_charge_by_fields(const TallyMonths& months, TextFile& log, std::uint64_t k) {
+// `month_read` is set to the record's month read, which the second pass reads the same.
+Step phone_charge_by_fields(const TallyMonths& months, TextFile& log, std::uint64_t k,
+                            FieldRead& month_read) {
   const i32 fee = read_field(log, k, kFeeField).value;
-  const i16 month = wrap::to16(read_field(log, k, kMonthField).value);
+  month_read = read_field(log, k, kMonthField);
   if (log.failed) return Step::unreadable;
-  return add_charge(months, {fee, month});
+  return add_charge(months, {fee, wrap::to16(month_read.value)});
+}
+
+Step phone_charge_by_fields(const TallyMonths& months, TextFile& log, std::uint64_t k) {
+  FieldRead month_read;
+  return phone_charge_by_fields(months, log, k, month_read);
 }
 
 // The second pass's fields of a record: the other fields only for a record of either month.
@@ -84,8 +91,9 @@ void add_session_in_place(const Session& session) {
   }
 }
 
-Step session_by_fields(const TallyMonths& months, TextFile& log, std::uint64_t k) {
-  const FieldRead month_read = read_field(log, k, kMonthField);
+// The second pass's step after the record's month read.
+Step session_by_fields(const TallyMonths& months, TextFile& log, std::uint64_t k,
+                       const FieldRead& month_read) {
   if (log.failed) return Step::unreadable;
   if (month_read.kept == 0) return Step::ended;  // wholly past the data
   MonthTally* tally = month_tally(wrap::to16(month_read.value), months);
@@ -126,6 +134,10 @@ void add_in_place(const Record& fields) {
     add_session(*tally, fields.hours, fields.minutes, wrap::to16(fields.start_hour),
                 fields.seconds);
   }
+}
+
+Step session_by_fields(const TallyMonths& months, TextFile& log, std::uint64_t k) {
+  return session_by_fields(months, log, k, read_field(log, k, kMonthField));
 }
 
 PassResult stopped(Step step, std::uint64_t k) {
@@ -201,13 +213,15 @@ LogTally tally_log(TextFile& log, i16 selected, i16 previous, MonthTally& this_m
       record += kRecordSize;
     }
     if (!first_going) break;
-    // Any other record field by field, the first pass's fields first.
-    const Step first = phone_charge_by_fields(months, log, k);
+    // Any other record field by field, the first pass's fields first; the month is read once
+    // for both.
+    FieldRead month_read;
+    const Step first = phone_charge_by_fields(months, log, k, month_read);
     if (first != Step::next) {
       result.first = stopped(first, k);
       first_going = false;
     }
-    const Step second = session_by_fields(months, log, k);
+    const Step second = session_by_fields(months, log, k, month_read);
     if (second != Step::next) {
       result.second = stopped(second, k);
       second_going = false;
