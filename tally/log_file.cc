@@ -1,5 +1,6 @@
 #include "tally/log_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -37,6 +38,7 @@ bool refill(TextFile& text, std::uint64_t offset) {
 const char* skip_crs(const char* p, const char* end) {
   constexpr std::uint64_t kCRs = 0x0D0D0D0D0D0D0D0Dull;
   static_assert('\r' == 0x0D);
+  if (p != end && *p != '\r') return p;  // a single CR
   while (end - p >= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
@@ -68,13 +70,16 @@ void find_more(TextFile& text, std::uint64_t offset, std::size_t wanted) {
     if (at >= text.buffer_start && at - text.buffer_start < text.buffer_size) {
       const char* const held = text.buffer.get();
       const char* const held_end = held + text.buffer_size;
-      for (const char* p = held + (at - text.buffer_start);; ++p) {
-        p = skip_crs(p, held_end);
-        if (p == held_end) break;
+      for (const char* p = held + (at - text.buffer_start); p != held_end;) {
+        if (*p == '\r') {
+          p = skip_crs(p + 1, held_end);
+          continue;
+        }
         const std::uint64_t byte_offset = text.buffer_start + static_cast<std::uint64_t>(p - held);
         keep(found, byte_offset, *p);
         found.to = byte_offset + 1;
         if (byte_offset >= offset && (--wanted == 0 || *p == kCtrlZ)) return;
+        ++p;
       }
       found.to = text.buffer_start + text.buffer_size;  // the CRs go on past the bytes held
       continue;
@@ -105,9 +110,47 @@ int byte_at(TextFile& text, std::uint64_t offset) {
   return static_cast<unsigned char>(text.buffer[offset - text.buffer_start]);
 }
 
+namespace {
+// A read whose characters lie within the kShortRead bytes from its offset, all held: its bytes
+// are taken from the buffer as they stand, CRs dropped. True with the read made; false, having
+// changed nothing, when the read goes further or past the bytes held. No byte is looked at by
+// more than the reads that start within kShortRead bytes before it.
+constexpr std::size_t kShortRead = 64;
+
+bool read_short(const TextFile& text, std::uint64_t offset, std::size_t width, FieldRead& read) {
+  if (offset < text.buffer_start || offset - text.buffer_start >= text.buffer_size) return false;
+  const char* const held = text.buffer.get();
+  const std::size_t from = static_cast<std::size_t>(offset - text.buffer_start);
+  const std::size_t until = std::min(text.buffer_size, from + kShortRead);
+  const char* p = held + from;
+  const char* const end = held + until;
+  char kept[kMaxFieldWidth];
+  read = {0, 0, false};
+  while (read.kept < width) {
+    p = skip_crs(p, end);
+    if (p == end) {
+      // Past the bytes held the data ends only where the file is known to end.
+      if (until != text.buffer_size || !text.buffer_reaches_end) return false;
+      read.ran_into_end = true;
+      break;
+    }
+    if (*p == kCtrlZ) {
+      read.ran_into_end = true;
+      break;
+    }
+    kept[read.kept++] = *p++;
+  }
+  read.value = leading_int({kept, read.kept});
+  return true;
+}
+}  // namespace
+
 FieldRead read_text_found(TextFile& text, std::uint64_t offset, std::size_t width) {
+  if (width > kMaxFieldWidth) width = kMaxFieldWidth;
   TextFound& found = text.found;
-  if (offset < found.from || offset > found.to) {
+  const bool found_here = offset >= found.from && offset <= found.to;
+  if (FieldRead read; !found_here && read_short(text, offset, width, read)) return read;
+  if (!found_here) {
     // Nothing found here: start afresh, from the first field of the record that holds `offset`
     // when it lies past it, so that the reads of the record's other fields find their bytes.
     const std::uint64_t in_record = offset % kRecordSize;
@@ -139,7 +182,6 @@ FieldRead read_text_found(TextFile& text, std::uint64_t offset, std::size_t widt
   std::uint64_t n = first_at_offset(found.first);
 
   char kept[kMaxFieldWidth];
-  if (width > sizeof kept) width = sizeof kept;
   FieldRead read{0, 0, false};
   while (read.kept < width) {
     if (n == found.last) {

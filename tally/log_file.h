@@ -112,15 +112,16 @@ struct FieldRead {
   bool ran_into_end;  // stopped at the end of the data before the width was filled
 };
 
-// Reads `width` characters at `offset` under the text-stream rules from the bytes other than CR
-// found so far (text.found), finding more from the buffer and filling it as it goes. Every read
-// can be made this way; read_text takes it when it must.
+// Reads `width` characters at `offset` under the text-stream rules: from the bytes other than CR
+// found so far (text.found) when they reach `offset`; otherwise straight from the buffer when the
+// read ends within a few dozen bytes held; otherwise from bytes found afresh, filling the buffer
+// as it goes. Every read can be made this way; read_text takes it when it must.
 //
 // Whatever the bytes, a walk over the log record by record looks at each byte a bounded number
 // of times: the bytes found are kept from a record before the read on, so that the reads of a
 // record, and of the records after it, that start among CR bytes already passed take the bytes
-// found after them without a look at the CRs. A read before what is kept, or past it, starts
-// afresh from its offset.
+// found after them without a look at the CRs; a read straight from the buffer looks at a few
+// dozen bytes at most.
 FieldRead read_text_found(TextFile& text, std::uint64_t offset, std::size_t width);
 
 // Reads `width` characters at `offset` under the text-stream rules.
