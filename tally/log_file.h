@@ -180,3 +180,8 @@ inline const char* plain_record(const TextFile& text, std::uint64_t record) {
 inline bool plain_field(const char* record_bytes, FieldSpec field, wrap::i32& value) {
   return spaces_then_digits({record_bytes + field.offset, field.width}, value);
 }
+
+// As plain_field, but only whether the value is 0.
+inline bool plain_zero(const char* record_bytes, FieldSpec field, bool& zero) {
+  return spaces_then_digits_zero({record_bytes + field.offset, field.width}, zero);
+}

@@ -111,20 +111,26 @@ Step session_by_fields(const TallyMonths& months, TextFile& log, std::uint64_t k
 // other fields only for a record of either month.
 struct Record {
   MonthTally* tally;  // the record's month, or null for any other month
-  i32 fee;
+  i32 fee;            // for a record of any other month, 0 or not: only that counts
   i32 hours, minutes, start_hour, seconds;
 };
 
 inline bool record_in_place(const TallyMonths& months, const char* record, Record& fields) {
   i32 month;
-  if (!plain_field(record, kMonthField, month) || !plain_field(record, kFeeField, fields.fee)) {
-    return false;
-  }
+  if (!plain_field(record, kMonthField, month)) return false;
   fields.tally = month_tally(wrap::to16(month), months);
-  return fields.tally == nullptr || (plain_field(record, kLengthHoursField, fields.hours) &&
-                                     plain_field(record, kLengthMinutesField, fields.minutes) &&
-                                     plain_field(record, kStartHourField, fields.start_hour) &&
-                                     plain_field(record, kLengthSecondsField, fields.seconds));
+  if (fields.tally == nullptr) {
+    // Of a record of any other month the first pass needs only whether its fee reads 0.
+    bool zero = false;
+    if (!plain_zero(record, kFeeField, zero)) return false;
+    fields.fee = zero ? 0 : 1;
+    return true;
+  }
+  return plain_field(record, kFeeField, fields.fee) &&
+         plain_field(record, kLengthHoursField, fields.hours) &&
+         plain_field(record, kLengthMinutesField, fields.minutes) &&
+         plain_field(record, kStartHourField, fields.start_hour) &&
+         plain_field(record, kLengthSecondsField, fields.seconds);
 }
 
 // What both passes add for a record read in place; the second pass goes on after it.
@@ -199,20 +205,28 @@ LogTally tally_log(TextFile& log, i16 selected, i16 previous, MonthTally& this_m
   std::uint64_t k = 0;
   while (first_going && second_going) {
     // The records from k on that the buffer holds as plain text: both passes take them in place.
-    const char* record = nullptr;
-    for (std::uint64_t held = plain_records(log, k, record); held > 0; --held) {
-      Record fields;
-      if (!record_in_place(months, record, fields)) break;
-      add_in_place(fields);
-      if (fields.fee == 0) {  // the first pass ends with this record, the second goes on
+    const char* first_held = nullptr;
+    const std::uint64_t held = plain_records(log, k, first_held);
+    if (held > 0) {
+      const char* const end = first_held + held * kRecordSize;
+      const char* record = first_held;
+      bool ended = false;
+      for (; record != end; record += kRecordSize) {
+        Record fields;
+        if (!record_in_place(months, record, fields)) break;
+        add_in_place(fields);
+        if (fields.fee == 0) {  // the first pass ends with this record, the second goes on
+          ended = true;
+          break;
+        }
+      }
+      k += static_cast<std::uint64_t>(record - first_held) / kRecordSize;
+      if (ended) {
         result.first = stopped(Step::ended, k++);
         first_going = false;
         break;
       }
-      ++k;
-      record += kRecordSize;
     }
-    if (!first_going) break;
     // Any other record field by field, the first pass's fields first; the month is read once
     // for both.
     FieldRead month_read;
