@@ -73,7 +73,8 @@ struct TextFound {
   char bytes[kTextKept];
 };
 
-// The buffer starts on a page: the system copies the file's bytes into it fastest there.
+// The buffer starts on a page, as the blocks the system copies it from do. It is not cleared: only
+// the bytes read into it are ever used.
 inline constexpr std::size_t kBufferAlignment = 4096;
 struct BufferDelete {
   void operator()(char* bytes) const {
