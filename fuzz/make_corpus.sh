@@ -29,13 +29,33 @@ put "$tmp/ctrlz_first" $((56 * 2 + 5)) '\032'
 put "$tmp/ctrlz_first" $((56 * 8 + 30)) '   0'
 
 rm -rf "$out"
-mkdir -p "$out/passes" "$out/leading_int" "$out/settings" "$out/run" "$out/console"
+mkdir -p "$out/passes" "$out/long_log" "$out/leading_int" "$out/settings" "$out/run" "$out/console"
 
 # passes: a repeat byte, then the log. 0xF3 repeats five records to a whole buffer and more.
 for name in log cut lf ctrlz stray fee_first ctrlz_first; do
   { printf '\000'; cat "$tmp/$name"; } >"$out/passes/$name"
 done
 { printf '\363'; head -c $((56 * 5)) "$tmp/may"; } >"$out/passes/refills"
+# Runs of CRs longer than a record between digits, repeated to a whole buffer and more: reads that
+# start among them cross several.
+crs() { head -c "$1" /dev/zero | tr '\0' '\r'; }
+{ printf '\360'; crs 200; printf 1; } >"$out/passes/cr_runs"
+{ printf '\367'; crs 2000; printf 12; } >"$out/passes/long_cr_runs"
+
+# long_log: how the log is made (0xFF: the rest repeated to 512 KiB), the month, then the log's
+# bytes: damaged logs as users have them.
+long() {  # NAME then the bytes on stdin
+  { printf '\377\002'; cat; } >"$out/long_log/$1"
+}
+for n in 10 1000 5000 60000; do { crs $n; printf 1; } | long "cr_runs_$n"; done
+printf '\r' | long only_cr
+printf '\r\n' | long cr_lf
+printf '12\r' | long digits_between_crs
+printf '\032' | long ctrl_z
+printf '\000' | long nul
+# Mostly CR, with the bytes of a log among them, and the log with its spaces CR.
+tr '0-9' '\r' <"$tmp/log" | long mostly_cr
+tr ' ' '\r' <"$tmp/log" | long spaces_cr
 
 # leading_int: field and argument texts.
 printf ' 12' >"$out/leading_int/padded"

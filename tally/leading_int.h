@@ -80,3 +80,28 @@ constexpr bool spaces_then_digits(std::string_view text, wrap::i32& value) {
   value = wrap::to32(v);
   return true;
 }
+
+// Whether leading_int of `text` is 0, for text that spaces_then_digits takes: sets `zero` and gives
+// true where spaces_then_digits gives true, without working out the value.
+constexpr bool spaces_then_digits_zero(std::string_view text, bool& zero) {
+  using u32 = wrap::u32;
+  constexpr u32 kOnes = 0x01010101u;
+  if (text.size() != 4 || std::is_constant_evaluated() ||
+      std::endian::native != std::endian::little) {
+    wrap::i32 value = 0;
+    if (!spaces_then_digits(text, value)) return false;
+    zero = value == 0;
+    return true;
+  }
+  u32 word;
+  std::memcpy(&word, text.data(), 4);
+  // As in spaces_then_digits: digits' values, spaces as 0x10, spaces first.
+  const u32 x = word ^ ('0' * kOnes);
+  const u32 digits = x & ~(0x10 * kOnes);
+  const u32 spaces = ((x & (0x10 * kOnes)) >> 4) * 0xFF;
+  const bool at_most_9 = ((digits | (digits + 0x76 * kOnes)) & (0x80 * kOnes)) == 0;
+  const bool spaces_first = (digits & spaces) == 0 && (spaces & (spaces + 1)) == 0;
+  if (!(at_most_9 && spaces_first)) return false;
+  zero = digits == 0;
+  return true;
+}

@@ -57,6 +57,12 @@ TEST(SpacesThenDigits, TakesExactlyThatShapeAndReadsItAsLeadingInt) {
     const bool took = spaces_then_digits(t, value);
     EXPECT_EQ(took, shaped(t)) << '"' << t << '"';
     EXPECT_EQ(value, took ? leading_int(t) : -77) << '"' << t << '"';
+    // Whether the value is 0, for the same texts.
+    bool zero = false;
+    EXPECT_EQ(spaces_then_digits_zero(t, zero), took) << '"' << t << '"';
+    if (took) {
+      EXPECT_EQ(zero, value == 0) << '"' << t << '"';
+    }
     shapes += took;
   };
   for (std::size_t n = 0; n <= 4; ++n) {

@@ -1,21 +1,18 @@
 #include "tally/log_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 constexpr std::size_t kBufferSize = kBufferRecords * kRecordSize;
 
-// Sets where fields may be taken straight from the buffer, after the bytes held or the CR run
-// changed: the bytes held from the end of the CR run on when it ends among them or past them,
-// otherwise all of them; less the last kMaxFieldWidth - 1, so that a read that starts in them
-// ends in them.
+// Sets where fields may be taken straight from the buffer after it was filled: the bytes held,
+// less the last kMaxFieldWidth - 1, so that a read that starts in them ends in them.
 void find_plain_bytes(TextFile& text) {
-  const std::uint64_t end = text.buffer_start + text.buffer_size;
-  std::uint64_t from = text.buffer_start;
-  if (text.cr_start < end && text.cr_end > text.buffer_start) from = std::min(text.cr_end, end);
-  text.plain_start = from;
-  text.plain_limit = end - from >= kMaxFieldWidth ? end - from - (kMaxFieldWidth - 1) : 0;
-  text.plain_bytes = text.buffer.get() + (from - text.buffer_start);
+  text.plain_start = text.buffer_start;
+  text.plain_limit =
+      text.buffer_size >= kMaxFieldWidth ? text.buffer_size - (kMaxFieldWidth - 1) : 0;
+  text.plain_bytes = text.buffer.get();
 }
 
 bool refill(TextFile& text, std::uint64_t offset) {
@@ -35,12 +32,67 @@ bool refill(TextFile& text, std::uint64_t offset) {
   find_plain_bytes(text);
   return true;
 }
+
+// The first byte in [p, end) that is no CR, or `end`. Eight bytes at a time while there are
+// eight: a word of CRs is the same word on any host.
+const char* skip_crs(const char* p, const char* end) {
+  constexpr std::uint64_t kCRs = 0x0D0D0D0D0D0D0D0Dull;
+  static_assert('\r' == 0x0D);
+  if (p != end && *p != '\r') return p;  // a single CR
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word != kCRs) break;
+    p += 8;
+  }
+  while (p != end && *p == '\r') ++p;
+  return p;
+}
+
+void keep(TextFound& found, std::uint64_t offset, char byte) {
+  if (found.last - found.first == kTextKept) {  // the oldest goes
+    found.from = found.offsets[found.first % kTextKept] + 1;
+    ++found.first;
+  }
+  found.offsets[found.last % kTextKept] = offset;
+  found.bytes[found.last % kTextKept] = byte;
+  ++found.last;
+}
+
+// Finds the bytes other than CR from found.to on and keeps them, until `wanted` of them at or
+// past `offset` are kept, or a Ctrl-Z at or past it; stops sooner where the data ends. The CRs
+// are passed over in the buffer, each looked at once; the buffer is filled when they reach past
+// it.
+void find_more(TextFile& text, std::uint64_t offset, std::size_t wanted) {
+  TextFound& found = text.found;
+  while (!found.ends) {
+    const std::uint64_t at = found.to;
+    if (at >= text.buffer_start && at - text.buffer_start < text.buffer_size) {
+      const char* const held = text.buffer.get();
+      const char* const held_end = held + text.buffer_size;
+      for (const char* p = held + (at - text.buffer_start); p != held_end;) {
+        if (*p == '\r') {
+          p = skip_crs(p + 1, held_end);
+          continue;
+        }
+        const std::uint64_t byte_offset = text.buffer_start + static_cast<std::uint64_t>(p - held);
+        keep(found, byte_offset, *p);
+        found.to = byte_offset + 1;
+        if (byte_offset >= offset && (--wanted == 0 || *p == kCtrlZ)) return;
+        ++p;
+      }
+      found.to = text.buffer_start + text.buffer_size;  // the CRs go on past the bytes held
+      continue;
+    }
+    if (byte_at(text, at) < 0) found.ends = true;  // otherwise `at` is held now
+  }
+}
 }  // namespace
 
 TextFile text_file(host::File file) {
   TextFile text;
   text.file = file;
-  text.buffer = std::make_unique<char[]>(kBufferSize);
+  text.buffer.reset(new (std::align_val_t{kBufferAlignment}) char[kBufferSize]);
   return text;
 }
 
@@ -58,26 +110,95 @@ int byte_at(TextFile& text, std::uint64_t offset) {
   return static_cast<unsigned char>(text.buffer[offset - text.buffer_start]);
 }
 
-FieldRead read_text_bytewise(TextFile& text, std::uint64_t offset, std::size_t width) {
+namespace {
+// A read whose characters lie within the kShortRead bytes from its offset, all held: its bytes
+// are taken from the buffer as they stand, CRs dropped. True with the read made; false, having
+// changed nothing, when the read goes further or past the bytes held. No byte is looked at by
+// more than the reads that start within kShortRead bytes before it.
+constexpr std::size_t kShortRead = 64;
+
+bool read_short(const TextFile& text, std::uint64_t offset, std::size_t width, FieldRead& read) {
+  if (offset < text.buffer_start || offset - text.buffer_start >= text.buffer_size) return false;
+  const char* const held = text.buffer.get();
+  const std::size_t from = static_cast<std::size_t>(offset - text.buffer_start);
+  const std::size_t until = std::min(text.buffer_size, from + kShortRead);
+  const char* p = held + from;
+  const char* const end = held + until;
   char kept[kMaxFieldWidth];
-  if (width > sizeof kept) width = sizeof kept;
-  FieldRead read{0, 0, false};
-  std::uint64_t at = offset;
+  read = {0, 0, false};
   while (read.kept < width) {
-    if (at >= text.cr_start && at < text.cr_end) at = text.cr_end;
-    const int c = byte_at(text, at);
-    if (c < 0 || c == kCtrlZ) {
+    p = skip_crs(p, end);
+    if (p == end) {
+      // Past the bytes held the data ends only where the file is known to end.
+      if (until != text.buffer_size || !text.buffer_reaches_end) return false;
       read.ran_into_end = true;
       break;
     }
-    if (c == '\r') {
-      if (at != text.cr_end) text.cr_start = at;
-      text.cr_end = at + 1;
-      find_plain_bytes(text);
-    } else {
-      kept[read.kept++] = static_cast<char>(c);
+    if (*p == kCtrlZ) {
+      read.ran_into_end = true;
+      break;
     }
-    ++at;
+    kept[read.kept++] = *p++;
+  }
+  read.value = leading_int({kept, read.kept});
+  return true;
+}
+}  // namespace
+
+FieldRead read_text_found(TextFile& text, std::uint64_t offset, std::size_t width) {
+  if (width > kMaxFieldWidth) width = kMaxFieldWidth;
+  TextFound& found = text.found;
+  const bool found_here = offset >= found.from && offset <= found.to;
+  if (FieldRead read; !found_here && read_short(text, offset, width, read)) return read;
+  if (!found_here) {
+    // Nothing found here: start afresh, from the first field of the record that holds `offset`
+    // when it lies past it, so that the reads of the record's other fields find their bytes.
+    const std::uint64_t in_record = offset % kRecordSize;
+    found.from = found.to =
+        offset - (in_record > kFirstFieldOffset ? in_record - kFirstFieldOffset : 0);
+    found.first = found.last;
+    found.ends = false;
+  } else if (offset - found.from > kRecordSize) {
+    // The reads of a record start within kRecordSize bytes of each other, and the records'
+    // reads move on with them: what lies further back is needed no more.
+    found.from = offset - kRecordSize;
+    while (found.first != found.last && found.offsets[found.first % kTextKept] < found.from) {
+      ++found.first;
+    }
+  }
+  // The first byte kept at or past `offset`.
+  auto first_at_offset = [&found, offset](std::uint64_t n) {
+    std::uint64_t end = found.last;
+    while (n != end) {
+      const std::uint64_t mid = n + (end - n) / 2;
+      if (found.offsets[mid % kTextKept] < offset) {
+        n = mid + 1;
+      } else {
+        end = mid;
+      }
+    }
+    return n;
+  };
+  std::uint64_t n = first_at_offset(found.first);
+
+  char kept[kMaxFieldWidth];
+  FieldRead read{0, 0, false};
+  while (read.kept < width) {
+    if (n == found.last) {
+      find_more(text, offset, width - read.kept);
+      n = first_at_offset(n);
+      if (n == found.last) {
+        read.ran_into_end = true;
+        break;
+      }
+    }
+    const char c = found.bytes[n % kTextKept];
+    ++n;
+    if (c == kCtrlZ) {
+      read.ran_into_end = true;
+      break;
+    }
+    kept[read.kept++] = c;
   }
   read.value = leading_int({kept, read.kept});
   return read;

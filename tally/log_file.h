@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "host/host.h"
@@ -54,28 +55,49 @@ inline constexpr char kCtrlZ = 0x1A;
 // A read keeps at most this many characters, whatever width it is asked for.
 inline constexpr std::size_t kMaxFieldWidth = 8;
 
+// Records held at once; 65520 bytes.
+inline constexpr std::size_t kBufferRecords = 1170;
+
+// Bytes other than CR that reads have found, kept so that a read that crosses CR bytes does not
+// walk them again: every byte other than CR at the offsets [from, to) of the file, in order, with
+// its offset. Only the last kTextKept are kept; `from` moves on as older ones go.
+inline constexpr std::size_t kTextKept = 256;
+struct TextFound {
+  std::uint64_t from = 0;
+  std::uint64_t to = 0;
+  bool ends = false;  // the data ends at `to`: the file ends there, or it cannot be read
+  // The bytes kept, numbered from the first ever found: number n is at [n % kTextKept].
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;  // one past the newest
+  std::uint64_t offsets[kTextKept];
+  char bytes[kTextKept];
+};
+
+// The buffer starts on a page, as the blocks the system copies it from do. It is not cleared: only
+// the bytes read into it are ever used.
+inline constexpr std::size_t kBufferAlignment = 4096;
+struct BufferDelete {
+  void operator()(char* bytes) const {
+    ::operator delete[](bytes, std::align_val_t{kBufferAlignment});
+  }
+};
+
 // A file read through the text-stream rules, at absolute offsets, with a buffer of its own.
 struct TextFile {
   host::File file;
-  std::unique_ptr<char[]> buffer;
+  std::unique_ptr<char[], BufferDelete> buffer;
   std::uint64_t buffer_start = 0;  // file offset of buffer[0]
   std::size_t buffer_size = 0;     // bytes held
   bool buffer_reaches_end = false; // the file ends right after the bytes held
   bool failed = false;             // a read failed: the file could not be read
-  // The last run of CR bytes found, [cr_start, cr_end), so that later reads that start inside it
-  // do not walk it again.
-  std::uint64_t cr_start = 0;
-  std::uint64_t cr_end = 0;
   // Where fields are taken straight from the buffer: a read of at most kMaxFieldWidth characters
   // that starts at an offset in [plain_start, plain_start + plain_limit) lies wholly among the
-  // bytes held and clear of the CR run. log_file.cc keeps these whenever either changes.
+  // bytes held. log_file.cc keeps these whenever the buffer is filled.
   std::uint64_t plain_start = 0;
   std::size_t plain_limit = 0;
   const char* plain_bytes = nullptr;  // the byte at plain_start, in the buffer
+  TextFound found;
 };
-
-// Records held at once; 65520 bytes.
-inline constexpr std::size_t kBufferRecords = 1170;
 
 // Takes an open file; its reads start with an empty buffer.
 TextFile text_file(host::File file);
@@ -91,16 +113,23 @@ struct FieldRead {
   bool ran_into_end;  // stopped at the end of the data before the width was filled
 };
 
-// Reads `width` characters at `offset` under the text-stream rules, byte by byte, filling the
-// buffer as it goes. Every read can be made this way; read_text takes it when it must.
-FieldRead read_text_bytewise(TextFile& text, std::uint64_t offset, std::size_t width);
+// Reads `width` characters at `offset` under the text-stream rules: from the bytes other than CR
+// found so far (text.found) when they reach `offset`; otherwise straight from the buffer when the
+// read ends within a few dozen bytes held; otherwise from bytes found afresh, filling the buffer
+// as it goes. Every read can be made this way; read_text takes it when it must.
+//
+// Whatever the bytes, a walk over the log record by record looks at each byte a bounded number
+// of times: the bytes found are kept from a record before the read on, so that the reads of a
+// record, and of the records after it, that start among CR bytes already passed take the bytes
+// found after them without a look at the CRs; a read straight from the buffer looks at a few
+// dozen bytes at most.
+FieldRead read_text_found(TextFile& text, std::uint64_t offset, std::size_t width);
 
 // Reads `width` characters at `offset` under the text-stream rules.
 //
-// Nearly every field of a log lies wholly in the buffer, clear of the last CR run found, and holds
-// neither CR nor Ctrl-Z: then its bytes are the text kept as they stand, the width is filled and
-// nothing about the file is learned, so it is converted in place (most often it is spaces and
-// digits). Any other read goes byte by byte.
+// Nearly every field of a log lies wholly in the buffer and holds neither CR nor Ctrl-Z: then its
+// bytes are the text kept as they stand and the width is filled, so it is converted in place (most
+// often it is spaces and digits). Any other read goes through read_text_found.
 inline FieldRead read_text(TextFile& text, std::uint64_t offset, std::size_t width) {
   const std::uint64_t at = offset - text.plain_start;  // very large when before it
   if (width <= kMaxFieldWidth && at < text.plain_limit) {
@@ -111,7 +140,7 @@ inline FieldRead read_text(TextFile& text, std::uint64_t offset, std::size_t wid
     for (const char c : field) plain &= c != '\r' && c != kCtrlZ;
     if (plain) return {leading_int(field), width, false};
   }
-  return read_text_bytewise(text, offset, width);
+  return read_text_found(text, offset, width);
 }
 
 inline FieldRead read_field(TextFile& log, std::uint64_t record, FieldSpec field) {
@@ -151,4 +180,9 @@ inline const char* plain_record(const TextFile& text, std::uint64_t record) {
 // field is spaces then digits; false for any other text, which must be read with read_field.
 inline bool plain_field(const char* record_bytes, FieldSpec field, wrap::i32& value) {
   return spaces_then_digits({record_bytes + field.offset, field.width}, value);
+}
+
+// As plain_field, but only whether the value is 0.
+inline bool plain_zero(const char* record_bytes, FieldSpec field, bool& zero) {
+  return spaces_then_digits_zero({record_bytes + field.offset, field.width}, zero);
 }

@@ -1,6 +1,7 @@
 #include "tally/log_file.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -110,37 +111,59 @@ std::string stray_log(std::uint64_t& random, std::size_t size) {
 
 namespace {
 
-// The same read made in place where it can be (read_text) and byte by byte: both must give the
-// same and leave their readers alike.
-bool same_read(TextFile& fast, TextFile& bytewise, std::uint64_t offset, std::size_t width) {
+// The same read made in place where it can be (read_text) and from the bytes found
+// (read_text_found): both must give the same and leave their buffers alike.
+bool same_read(TextFile& fast, TextFile& found, std::uint64_t offset, std::size_t width) {
   const FieldRead a = read_text(fast, offset, width);
-  const FieldRead b = read_text_bytewise(bytewise, offset, width);
+  const FieldRead b = read_text_found(found, offset, width);
   const bool same = a.value == b.value && a.kept == b.kept && a.ran_into_end == b.ran_into_end &&
-                    fast.buffer_start == bytewise.buffer_start &&
-                    fast.buffer_size == bytewise.buffer_size && fast.cr_start == bytewise.cr_start &&
-                    fast.cr_end == bytewise.cr_end && fast.failed == bytewise.failed;
+                    fast.buffer_start == found.buffer_start &&
+                    fast.buffer_size == found.buffer_size && fast.failed == found.failed;
   EXPECT_TRUE(same) << "offset " << offset << ", width " << width << ": value " << a.value << " / "
                     << b.value << ", kept " << a.kept << " / " << b.kept << ", ran into the end "
-                    << a.ran_into_end << " / " << b.ran_into_end << ", CRs [" << fast.cr_start
-                    << ", " << fast.cr_end << ") / [" << bytewise.cr_start << ", "
-                    << bytewise.cr_end << ")";
+                    << a.ran_into_end << " / " << b.ran_into_end << ", buffer at "
+                    << fast.buffer_start << " / " << found.buffer_start;
   return same;
+}
+
+// `width` characters at `at` of `bytes` held in memory, CRs dropped: the text a read keeps, and
+// whether it ran into the end of the data. `next` holds for each offset the first at or after it
+// that holds no CR (next_plain), so that long runs of CRs cost the test nothing.
+std::vector<std::size_t> next_plain(const std::string& bytes) {
+  std::vector<std::size_t> next(bytes.size() + 1, bytes.size());
+  for (std::size_t i = bytes.size(); i-- > 0;) next[i] = bytes[i] == '\r' ? next[i + 1] : i;
+  return next;
+}
+
+std::string plain_text(const std::string& bytes, const std::vector<std::size_t>& next,
+                       std::uint64_t at, std::size_t width, bool& ran_into_end) {
+  std::string kept;
+  ran_into_end = false;
+  while (kept.size() < width) {
+    at = at < bytes.size() ? next[at] : at;
+    if (at >= bytes.size() || bytes[at] == kCtrlZ) {
+      ran_into_end = true;
+      break;
+    }
+    kept += bytes[at++];
+  }
+  return kept;
 }
 
 }  // namespace
 
 // read_text converts a field in place when its bytes allow it. Whatever the bytes and wherever the
-// buffer stands, it must give what the byte-by-byte read gives and leave the reader as that read
-// leaves it, even when the file changes under the reads.
-TEST(ReadText, InPlaceReadsAreByteByByteReads) {
+// buffer stands, it must give what the read from the bytes found gives, and leave the buffer
+// where that read leaves it.
+TEST(ReadText, InPlaceReadsAreReadsOfTheBytesFound) {
   std::uint64_t random = 7;
   const std::size_t size = 3 * kBufferRecords * kRecordSize + 77;
   TempDir dir;
   write_file(dir / "f", stray_log(random, size));
   TextFile fast = open_text(dir / "f");
-  TextFile bytewise = open_text(dir / "f");
+  TextFile found = open_text(dir / "f");
   auto same = [&](std::uint64_t offset, std::size_t width) {
-    return same_read(fast, bytewise, offset, width);
+    return same_read(fast, found, offset, width);
   };
   const FieldSpec fields[] = {kFeeField,        kMonthField,         kLengthHoursField,
                               kLengthMinutesField, kStartHourField, kLengthSecondsField};
@@ -164,58 +187,72 @@ TEST(ReadText, InPlaceReadsAreByteByByteReads) {
       const std::uint64_t r = next_random(random);
       ASSERT_TRUE(same(r % (size + 100), r / (size + 100) % (kMaxFieldWidth + 3)));
     }
-    // Other bytes in the same file, and the buffer refilled from them elsewhere: the CRs the
-    // readers remember are passed over where they were, whatever now lies there.
-    const std::uint64_t cr_start = fast.cr_start, cr_end = fast.cr_end;
-    ASSERT_LT(cr_start, cr_end);
-    write_file(dir / "f", stray_log(random, size - 1000));
-    const std::uint64_t elsewhere = cr_start < size / 2 ? size - 2000 : 0;
-    byte_at(fast, elsewhere);
-    byte_at(bytewise, elsewhere);
-    for (std::uint64_t at = cr_start - std::min<std::uint64_t>(cr_start, 9); at <= cr_end; ++at) {
-      for (std::size_t width = 0; width <= kMaxFieldWidth + 2; ++width) {
-        ASSERT_TRUE(same(at, width));
-      }
-    }
   }
   close(fast);
-  close(bytewise);
+  close(found);
 }
 
-// Runs of CRs remembered at the edges of the bytes held. One whose last byte is the first byte
-// held: a read starting there still passes over it, though the file now holds digits there. One
-// that goes on past the last byte held: no read after it is taken from the buffer.
-TEST(ReadText, RememberedCRsAtTheEdgesOfTheBytesHeld) {
+// Runs of CRs of every length up to longer than the buffer, between digits, Ctrl-Zs and the end
+// of the file: the passes' reads record by record, the reads of a record in the order the passes
+// make them, a new pass from the start, reads that go back a little and reads anywhere must all
+// keep what the plain reading keeps.
+TEST(ReadText, ReadsAcrossRunsOfCRs) {
   const std::uint64_t fill = kBufferRecords * kRecordSize;
-  const std::uint64_t first = fill + 5 * kRecordSize;  // where a refill for that record starts
-  std::string bytes(3 * fill, '7');
-  bytes.replace(first - 2, 3, "\r\r\r");
-  bytes.replace(fill - 1, 3, "\r\r\r");
-  TempDir dir;
-  write_file(dir / "f", bytes);
-  TextFile fast = open_text(dir / "f");
-  TextFile bytewise = open_text(dir / "f");
-
-  ASSERT_TRUE(same_read(fast, bytewise, first - 4, 4));  // "77", the CRs, "77"
-  ASSERT_EQ(fast.cr_end, first + 1);
-  bytes.replace(first - 2, 3, "123");
-  write_file(dir / "f", bytes);
-  for (TextFile* text : {&fast, &bytewise}) {
-    byte_at(*text, 0);
-    byte_at(*text, first);
-    ASSERT_EQ(text->buffer_start, first);
+  struct Case {
+    const char* name;
+    std::size_t run;  // CRs in each run
+    std::string between;
+    std::size_t size;
+  } cases[] = {
+      {"single CRs", 1, "7", 3 * fill},
+      {"runs within a field", 3, "12", 2 * fill},
+      {"runs of a record", 56, "9", 2 * fill},  // every read starts among them
+      {"runs of many records", 1000, "34", 3 * fill},
+      {"runs of about a fill", fill - 1, "5", 4 * fill},
+      {"runs longer than a fill", 2 * fill + 7, "8", 7 * fill},
+      {"Ctrl-Z between runs", 700, "1\x1a", 2 * fill},
+      {"CRs to the end of the file", 5000, "6", 5000 * 3 + 700},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes;
+    while (bytes.size() < c.size) bytes += std::string(c.run, '\r') + c.between;
+    bytes.resize(c.size);
+    TempDir dir;
+    write_file(dir / "f", bytes);
+    const std::vector<std::size_t> next = next_plain(bytes);
+    TextFile text = open_text(dir / "f");
+    auto check = [&](std::uint64_t at, std::size_t width) {
+      bool want_end = false;
+      const std::string want = plain_text(bytes, next, at, width, want_end);
+      const FieldRead read = read_text(text, at, width);
+      const bool same = read.kept == want.size() && read.ran_into_end == want_end &&
+                        read.value == leading_int(want);
+      EXPECT_TRUE(same) << "at " << at << ", width " << width << ": kept " << read.kept
+                        << ", want \"" << want << "\"";
+      return same;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+      for (std::uint64_t k = 0; k * kRecordSize < bytes.size() + kRecordSize; ++k) {
+        const std::uint64_t start = k * kRecordSize;
+        for (const FieldSpec& field : {kFeeField, kMonthField, kLengthHoursField,
+                                       kLengthMinutesField, kStartHourField, kLengthSecondsField}) {
+          ASSERT_TRUE(check(start + field.offset, field.width));
+        }
+      }
+    }
+    // A read that starts afresh walks the CRs from its offset: a few hundred of them.
+    std::uint64_t random = c.run;
+    for (int i = 0; i < 200; ++i) {
+      const std::uint64_t r = next_random(random);
+      const std::uint64_t at = r % (bytes.size() + 10);
+      const std::size_t width = r / (bytes.size() + 10) % (kMaxFieldWidth + 1);
+      ASSERT_TRUE(check(at, width));
+      ASSERT_TRUE(check(at - std::min<std::uint64_t>(at, r % 60), width));  // a little back
+    }
+    EXPECT_FALSE(text.failed);
+    close(text);
   }
-  for (std::size_t width = 1; width <= 4; ++width) EXPECT_TRUE(same_read(fast, bytewise, first, width));
-
-  ASSERT_TRUE(same_read(fast, bytewise, fill - 3, 4));  // across the end of the first fill
-  ASSERT_EQ(fast.cr_end, fill + 2);
-  for (TextFile* text : {&fast, &bytewise}) {
-    byte_at(*text, 0);
-    ASSERT_EQ(text->buffer_start + text->buffer_size, fill);
-  }
-  for (std::uint64_t at = fill + 4; at >= fill - 9; --at) EXPECT_TRUE(same_read(fast, bytewise, at, 2));
-  close(fast);
-  close(bytewise);
 }
 
 TEST(ReadText, AFileThatCannotBeReadFails) {

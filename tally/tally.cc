@@ -53,11 +53,18 @@ Step add_charge(const TallyMonths& months, const Charge& charge) {
   return charge.fee == 0 ? Step::ended : Step::next;
 }
 
-Step phone_charge_by_fields(const TallyMonths& months, TextFile& log, std::uint64_t k) {
+// `month_read` is set to the record's month read, which the second pass reads the same.
+Step phone_charge_by_fields(const TallyMonths& months, TextFile& log, std::uint64_t k,
+                            FieldRead& month_read) {
   const i32 fee = read_field(log, k, kFeeField).value;
-  const i16 month = wrap::to16(read_field(log, k, kMonthField).value);
+  month_read = read_field(log, k, kMonthField);
   if (log.failed) return Step::unreadable;
-  return add_charge(months, {fee, month});
+  return add_charge(months, {fee, wrap::to16(month_read.value)});
+}
+
+Step phone_charge_by_fields(const TallyMonths& months, TextFile& log, std::uint64_t k) {
+  FieldRead month_read;
+  return phone_charge_by_fields(months, log, k, month_read);
 }
 
 // The second pass's fields of a record: the other fields only for a record of either month.
@@ -84,8 +91,9 @@ void add_session_in_place(const Session& session) {
   }
 }
 
-Step session_by_fields(const TallyMonths& months, TextFile& log, std::uint64_t k) {
-  const FieldRead month_read = read_field(log, k, kMonthField);
+// The second pass's step after the record's month read.
+Step session_by_fields(const TallyMonths& months, TextFile& log, std::uint64_t k,
+                       const FieldRead& month_read) {
   if (log.failed) return Step::unreadable;
   if (month_read.kept == 0) return Step::ended;  // wholly past the data
   MonthTally* tally = month_tally(wrap::to16(month_read.value), months);
@@ -97,6 +105,45 @@ Step session_by_fields(const TallyMonths& months, TextFile& log, std::uint64_t k
   if (log.failed) return Step::unreadable;
   add_session(*tally, hours, minutes, start_hour, seconds.value);
   return seconds.ran_into_end ? Step::ended : Step::next;
+}
+
+// Both passes' fields of a record, for the walk: the month and fee are read once for both, the
+// other fields only for a record of either month.
+struct Record {
+  MonthTally* tally;  // the record's month, or null for any other month
+  i32 fee;            // for a record of any other month, 0 or not: only that counts
+  i32 hours, minutes, start_hour, seconds;
+};
+
+inline bool record_in_place(const TallyMonths& months, const char* record, Record& fields) {
+  i32 month;
+  if (!plain_field(record, kMonthField, month)) return false;
+  fields.tally = month_tally(wrap::to16(month), months);
+  if (fields.tally == nullptr) {
+    // Of a record of any other month the first pass needs only whether its fee reads 0.
+    bool zero = false;
+    if (!plain_zero(record, kFeeField, zero)) return false;
+    fields.fee = zero ? 0 : 1;
+    return true;
+  }
+  return plain_field(record, kFeeField, fields.fee) &&
+         plain_field(record, kLengthHoursField, fields.hours) &&
+         plain_field(record, kLengthMinutesField, fields.minutes) &&
+         plain_field(record, kStartHourField, fields.start_hour) &&
+         plain_field(record, kLengthSecondsField, fields.seconds);
+}
+
+// What both passes add for a record read in place; the second pass goes on after it.
+void add_in_place(const Record& fields) {
+  if (MonthTally* tally = fields.tally) {
+    tally->phone_charge = wrap::add(tally->phone_charge, fields.fee);
+    add_session(*tally, fields.hours, fields.minutes, wrap::to16(fields.start_hour),
+                fields.seconds);
+  }
+}
+
+Step session_by_fields(const TallyMonths& months, TextFile& log, std::uint64_t k) {
+  return session_by_fields(months, log, k, read_field(log, k, kMonthField));
 }
 
 PassResult stopped(Step step, std::uint64_t k) {
@@ -158,28 +205,37 @@ LogTally tally_log(TextFile& log, i16 selected, i16 previous, MonthTally& this_m
   std::uint64_t k = 0;
   while (first_going && second_going) {
     // The records from k on that the buffer holds as plain text: both passes take them in place.
-    const char* record = nullptr;
-    for (std::uint64_t held = plain_records(log, k, record); held > 0; --held) {
-      Charge charge;
-      Session session;
-      if (!charge_in_place(record, charge) || !session_in_place(months, record, session)) break;
-      add_session_in_place(session);
-      if (add_charge(months, charge) == Step::ended) {
-        result.first = stopped(Step::ended, k);
-        first_going = false;
+    const char* first_held = nullptr;
+    const std::uint64_t held = plain_records(log, k, first_held);
+    if (held > 0) {
+      const char* const end = first_held + held * kRecordSize;
+      const char* record = first_held;
+      bool ended = false;
+      for (; record != end; record += kRecordSize) {
+        Record fields;
+        if (!record_in_place(months, record, fields)) break;
+        add_in_place(fields);
+        if (fields.fee == 0) {  // the first pass ends with this record, the second goes on
+          ended = true;
+          break;
+        }
       }
-      ++k;
-      record += kRecordSize;
-      if (!first_going) break;
+      k += static_cast<std::uint64_t>(record - first_held) / kRecordSize;
+      if (ended) {
+        result.first = stopped(Step::ended, k++);
+        first_going = false;
+        break;
+      }
     }
-    if (!first_going) break;
-    // Any other record field by field, the first pass's fields first.
-    const Step first = phone_charge_by_fields(months, log, k);
+    // Any other record field by field, the first pass's fields first; the month is read once
+    // for both.
+    FieldRead month_read;
+    const Step first = phone_charge_by_fields(months, log, k, month_read);
     if (first != Step::next) {
       result.first = stopped(first, k);
       first_going = false;
     }
-    const Step second = session_by_fields(months, log, k);
+    const Step second = session_by_fields(months, log, k, month_read);
     if (second != Step::next) {
       result.second = stopped(second, k);
       second_going = false;
