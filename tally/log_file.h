@@ -2,17 +2,8 @@
 //
 // Implementation details. The log is written by the dial-up program, one fixed-length record of
 // 56 bytes per online session; record k (from 0) begins at byte 56*k. Of each record the program
-// reads six fields of decimal text, each at a fixed offset and of a fixed width:
-//
-//   offset  width  field
-//        5      2  month, 1 to 12
-//       11      2  start hour, 0 to 23
-//       20      2  length, hours
-//       23      2  length, minutes
-//       26      2  length, seconds
-//       30      4  telephone charge in yen, right-aligned
-//
-// A record as the dial-up program writes it is 54 characters and CR LF, for example
+// reads the fields of decimal text in kRecordFields below, each at a fixed offset and of a fixed
+// width. A record as the dial-up program writes it is 54 characters and CR LF, for example
 //   "1996/05/10 07:12:00 00:12:40   120" padded with spaces.
 // The other bytes carry nothing the program uses.
 //
@@ -40,20 +31,57 @@
 inline constexpr std::uint64_t kRecordSize = 56;
 
 struct FieldSpec {
-  std::uint64_t offset;
-  std::size_t width;
+  std::uint64_t offset;  // from the record's first byte
+  std::size_t width;     // characters
+  friend constexpr bool operator==(const FieldSpec&, const FieldSpec&) = default;
 };
-inline constexpr FieldSpec kMonthField{5, 2};
-inline constexpr FieldSpec kStartHourField{11, 2};
-inline constexpr FieldSpec kLengthHoursField{20, 2};
-inline constexpr FieldSpec kLengthMinutesField{23, 2};
-inline constexpr FieldSpec kLengthSecondsField{26, 2};
-inline constexpr FieldSpec kFeeField{30, 4};
+
+// Every field the program reads of a record. Nothing else of a record is read, and the bounds of
+// the reads in place below are worked out from this table.
+inline constexpr FieldSpec kRecordFields[] = {
+    {5, 2},   // month, 1 to 12
+    {11, 2},  // start hour, 0 to 23
+    {20, 2},  // length, hours
+    {23, 2},  // length, minutes
+    {26, 2},  // length, seconds
+    {30, 4},  // telephone charge in yen, right-aligned
+};
+inline constexpr const FieldSpec& kMonthField = kRecordFields[0];
+inline constexpr const FieldSpec& kStartHourField = kRecordFields[1];
+inline constexpr const FieldSpec& kLengthHoursField = kRecordFields[2];
+inline constexpr const FieldSpec& kLengthMinutesField = kRecordFields[3];
+inline constexpr const FieldSpec& kLengthSecondsField = kRecordFields[4];
+inline constexpr const FieldSpec& kFeeField = kRecordFields[5];
 
 inline constexpr char kCtrlZ = 0x1A;
 
 // A read keeps at most this many characters, whatever width it is asked for.
 inline constexpr std::size_t kMaxFieldWidth = 8;
+
+// Where the fields of a record begin: the first and the last offset of the table.
+inline constexpr std::uint64_t kFirstFieldOffset = [] {
+  std::uint64_t first = kRecordSize;
+  for (const FieldSpec& field : kRecordFields) first = field.offset < first ? field.offset : first;
+  return first;
+}();
+inline constexpr std::uint64_t kLastFieldOffset = [] {
+  std::uint64_t last = 0;
+  for (const FieldSpec& field : kRecordFields) last = field.offset > last ? field.offset : last;
+  return last;
+}();
+// Whether `field` is one of the table's, which the reads in place vouch for.
+constexpr bool in_record_table(const FieldSpec& field) {
+  for (const FieldSpec& known : kRecordFields) {
+    if (known == field) return true;
+  }
+  return false;
+}
+static_assert([] {
+  for (const FieldSpec& field : kRecordFields) {
+    if (field.width > kMaxFieldWidth || field.offset + field.width > kRecordSize) return false;
+  }
+  return true;
+}(), "every field is read whole, within its record");
 
 // Records held at once; 65520 bytes.
 inline constexpr std::size_t kBufferRecords = 1170;
@@ -147,11 +175,6 @@ inline FieldRead read_field(TextFile& log, std::uint64_t record, FieldSpec field
   return read_text(log, record * kRecordSize + field.offset, field.width);
 }
 
-// The fields lie in bytes 5 to 33 of a record; the fee is the last.
-inline constexpr std::uint64_t kFirstFieldOffset = kMonthField.offset;
-inline constexpr std::uint64_t kLastFieldOffset = kFeeField.offset;
-static_assert(kFeeField.width <= kMaxFieldWidth);
-
 // For a walk over the log record by record: how many records from `record` on have all their
 // fields among the bytes that read_text takes in place (0 when `record` has not), with `bytes`
 // pointed at byte 0 of `record` in the buffer. The walk then takes those records' fields straight
@@ -178,11 +201,16 @@ inline const char* plain_record(const TextFile& text, std::uint64_t record) {
 
 // A field of a record that plain_records gave: true, with what read_field would give, when the
 // field is spaces then digits; false for any other text, which must be read with read_field.
-inline bool plain_field(const char* record_bytes, FieldSpec field, wrap::i32& value) {
+// Only a field of kRecordFields lies among the bytes that plain_records vouches for.
+template <FieldSpec field>
+inline bool plain_field(const char* record_bytes, wrap::i32& value) {
+  static_assert(in_record_table(field), "a field read in place must be in kRecordFields");
   return spaces_then_digits({record_bytes + field.offset, field.width}, value);
 }
 
 // As plain_field, but only whether the value is 0.
-inline bool plain_zero(const char* record_bytes, FieldSpec field, bool& zero) {
+template <FieldSpec field>
+inline bool plain_zero(const char* record_bytes, bool& zero) {
+  static_assert(in_record_table(field), "a field read in place must be in kRecordFields");
   return spaces_then_digits_zero({record_bytes + field.offset, field.width}, zero);
 }

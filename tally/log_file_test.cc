@@ -10,6 +10,13 @@
 
 namespace {
 
+// A field read in place, or -1 where it is not spaces then digits.
+template <FieldSpec field>
+wrap::i32 in_place(const char* record) {
+  wrap::i32 value = -1;
+  return plain_field<field>(record, value) ? value : -1;
+}
+
 TextFile open_text(const std::string& path) {
   host::File file;
   EXPECT_EQ(host::open_for_reading(path, file), host::OpenStatus::ok);
@@ -56,6 +63,42 @@ TEST(ReadText, FollowsTheTextStreamRules) {
     }
     close(text);
   }
+}
+
+// The record's fields as the dial-up program writes them, each read in place and through
+// read_field alike. A field added to kRecordFields gets a row here.
+TEST(RecordFields, ARecordAsTheDialUpProgramWritesIt) {
+  std::string record = "1996/05/10 07:12:00 00:12:40   120";
+  record.resize(kRecordSize - 2, ' ');
+  record += "\r\n";
+  const struct {
+    const char* name;
+    const FieldSpec& field;
+    wrap::i32 value;
+    wrap::i32 (*in_place)(const char*);
+  } rows[] = {
+      {"month", kMonthField, 5, &in_place<kMonthField>},
+      {"start hour", kStartHourField, 7, &in_place<kStartHourField>},
+      {"length, hours", kLengthHoursField, 0, &in_place<kLengthHoursField>},
+      {"length, minutes", kLengthMinutesField, 12, &in_place<kLengthMinutesField>},
+      {"length, seconds", kLengthSecondsField, 40, &in_place<kLengthSecondsField>},
+      {"fee", kFeeField, 120, &in_place<kFeeField>},
+  };
+  ASSERT_EQ(std::size(rows), std::size(kRecordFields));
+  TempDir dir;
+  std::string log;
+  for (std::size_t i = 0; i < kMaxFieldWidth; ++i) log += record;  // enough to read in place
+  write_file(dir / "f", log);
+  TextFile text = open_text(dir / "f");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_TRUE(in_record_table(row.field));
+    EXPECT_EQ(read_field(text, 1, row.field).value, row.value);
+    const char* bytes = plain_record(text, 1);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(row.in_place(bytes), row.value);
+  }
+  close(text);
 }
 
 // The buffer is refilled as reads move about the file; every field must read as if the file were

@@ -41,7 +41,7 @@ struct Charge {
 
 inline bool charge_in_place(const char* record, Charge& charge) {
   i32 month;
-  if (!plain_field(record, kFeeField, charge.fee) || !plain_field(record, kMonthField, month)) {
+  if (!plain_field<kFeeField>(record, charge.fee) || !plain_field<kMonthField>(record, month)) {
     return false;
   }
   charge.month = wrap::to16(month);
@@ -75,12 +75,12 @@ struct Session {
 
 inline bool session_in_place(const TallyMonths& months, const char* record, Session& session) {
   i32 month;
-  if (!plain_field(record, kMonthField, month)) return false;
+  if (!plain_field<kMonthField>(record, month)) return false;
   session.tally = month_tally(wrap::to16(month), months);
-  return session.tally == nullptr || (plain_field(record, kLengthHoursField, session.hours) &&
-                                      plain_field(record, kLengthMinutesField, session.minutes) &&
-                                      plain_field(record, kStartHourField, session.start_hour) &&
-                                      plain_field(record, kLengthSecondsField, session.seconds));
+  return session.tally == nullptr || (plain_field<kLengthHoursField>(record, session.hours) &&
+                                      plain_field<kLengthMinutesField>(record, session.minutes) &&
+                                      plain_field<kStartHourField>(record, session.start_hour) &&
+                                      plain_field<kLengthSecondsField>(record, session.seconds));
 }
 
 // Plain fields never run into the end of the data: the pass goes on.
@@ -117,20 +117,20 @@ struct Record {
 
 inline bool record_in_place(const TallyMonths& months, const char* record, Record& fields) {
   i32 month;
-  if (!plain_field(record, kMonthField, month)) return false;
+  if (!plain_field<kMonthField>(record, month)) return false;
   fields.tally = month_tally(wrap::to16(month), months);
   if (fields.tally == nullptr) {
     // Of a record of any other month the first pass needs only whether its fee reads 0.
     bool zero = false;
-    if (!plain_zero(record, kFeeField, zero)) return false;
+    if (!plain_zero<kFeeField>(record, zero)) return false;
     fields.fee = zero ? 0 : 1;
     return true;
   }
-  return plain_field(record, kFeeField, fields.fee) &&
-         plain_field(record, kLengthHoursField, fields.hours) &&
-         plain_field(record, kLengthMinutesField, fields.minutes) &&
-         plain_field(record, kStartHourField, fields.start_hour) &&
-         plain_field(record, kLengthSecondsField, fields.seconds);
+  return plain_field<kFeeField>(record, fields.fee) &&
+         plain_field<kLengthHoursField>(record, fields.hours) &&
+         plain_field<kLengthMinutesField>(record, fields.minutes) &&
+         plain_field<kStartHourField>(record, fields.start_hour) &&
+         plain_field<kLengthSecondsField>(record, fields.seconds);
 }
 
 // What both passes add for a record read in place; the second pass goes on after it.
