@@ -5,6 +5,7 @@
 
 #include "report/texts.h"
 #include "tests/test_util.h"
+#include "tests/text_compare.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST(Run, FailuresPrintTheirMessageAndEndWithOne) {
     SCOPED_TRACE(c.name);
     const RunResult r = run_in(dir, c.arguments, {6, 20}, dir.path);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, c.want);
+    EXPECT_TEXT_EQ(r.out, c.want);
   }
 }
 
@@ -52,7 +53,7 @@ TEST(Run, NoLogIsSaidBeforeAnythingElse) {
   for (std::vector<std::string> arguments : {std::vector<std::string>{}, {"5", "4"}}) {
     const RunResult r = run_in(dir, arguments, {5, 20}, "");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, std::string(texts::kNoLog.view()));
+    EXPECT_TEXT_EQ(r.out, std::string(texts::kNoLog.view()));
   }
 }
 
@@ -62,7 +63,7 @@ TEST(Run, ALogThatCannotBeReadIsAFailure) {
   if (!log.made) GTEST_SKIP() << "no unreadable file can be made on this host";
   const RunResult r = run_in(dir, {"5"}, {5, 20}, dir.path);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, banner() + std::string(texts::kLogUnreadable.view()));
+  EXPECT_TEXT_EQ(r.out, banner() + std::string(texts::kLogUnreadable.view()));
 }
 
 TEST(Run, AnOutputThatFailsFailsTheRun) {
@@ -80,5 +81,5 @@ TEST(Run, AMonthWithFeesEndsWithZero) {
   write_file(dir / "MOSDAK.TEL", record(5, 8, 0, 1, 0, 10));
   const RunResult r = run_in(dir, {"05"}, {7, 1}, dir.path);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.substr(0, banner().size()), banner());
+  EXPECT_TEXT_EQ(r.out.substr(0, banner().size()), banner());
 }

@@ -13,6 +13,7 @@
 #include "report/output.h"
 #include "report/texts.h"
 #include "tests/test_util.h"
+#include "tests/text_compare.h"
 
 namespace {
 
@@ -225,7 +226,7 @@ TEST(WindowsSummary, AFailureLeavesTheOldSummaryAndSaysSo) {
     ScopedChdir in(dir.path);
     const RunResult r = run_here();
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, std::string(texts::kBanner.view()) + "\x1b[31m" + c.shown +
+    EXPECT_TEXT_EQ(r.out, std::string(texts::kBanner.view()) + "\x1b[31m" + c.shown +
                          std::string(texts::kSummaryFailTail.view()));
     if (c.stage != Stage::directory) {
       EXPECT_EQ(read_file("old/plovik.dat"), "earlier summary");
