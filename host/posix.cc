@@ -16,6 +16,10 @@
 
 #include "host/host.h"
 
+// Offsets and sizes of files are 64-bit on every POSIX host (the build asks for them): a log may
+// lie on a file system with 64-bit inode numbers or be past 2 GiB on a 32-bit host too.
+static_assert(sizeof(off_t) == 8, "off_t must be 64-bit: build with _FILE_OFFSET_BITS=64");
+
 namespace host {
 namespace {
 
@@ -102,6 +106,7 @@ std::string existing_name(const std::string& path) {
 OpenStatus open_for_reading(const std::string& path, File& out) {
   const std::string name = existing_name(path);
   // O_NONBLOCK so that a pipe under the log's name cannot hold the run up; it is refused below.
+  // On the regular file that is read it means nothing, and it is left set.
   const int fd = open_retrying(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return OpenStatus::missing;
   struct stat st;
@@ -109,7 +114,6 @@ OpenStatus open_for_reading(const std::string& path, File& out) {
     ::close(fd);
     return OpenStatus::not_regular;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   out.fd = fd;
   return OpenStatus::ok;
 }
