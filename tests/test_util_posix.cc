@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -60,7 +61,7 @@ std::map<std::string, std::string> program_environment(
     const std::string& date, const std::map<std::string, std::string>& extra) {
   std::map<std::string, std::string> vars = {
       {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"TZ", "UTC"}, {"LC_ALL", "C.UTF-8"}};
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "PLOVIK_QEMU_ROOT"}) {
     if (const char* value = std::getenv(name)) vars[name] = value;
   }
   if (!date.empty() && vars.count("ASAN_OPTIONS") != 0) vars["ASAN_OPTIONS"] += ":symbolize=0";
@@ -68,15 +69,50 @@ std::map<std::string, std::string> program_environment(
   return vars;
 }
 
+std::vector<std::string> start_command(const std::string& program, const std::string& argv0,
+                                       const std::string& search_path) {
+  const std::string emulator = PLOVIK_EMULATOR;
+  if (emulator.empty()) return {program};
+  std::string found = program;
+  if (program.find('/') == std::string::npos) {
+    for (std::size_t start = 0;;) {
+      const std::size_t end = std::min(search_path.find(':', start), search_path.size());
+      const std::string dir = search_path.substr(start, end - start);
+      const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+      if (access(candidate.c_str(), X_OK) == 0) {
+        found = candidate;
+        break;
+      }
+      if (end == search_path.size()) break;
+      start = end + 1;
+    }
+  }
+  return {emulator, "-0", argv0, found};
+}
+
+void exec_program(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = start_command(PLOVIK_BINARY, "plovik", "");
+  const std::string file = argv[0];
+  if (argv.size() == 1) argv[0] = "plovik";  // natively the program itself, under its bare name
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> cargv;
+  for (std::string& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  execv(file.c_str(), cargv.data());
+  _exit(127);
+}
+
 BinaryRun run_binary(const BinaryOptions& options) {
+  std::map<std::string, std::string> vars = program_environment(options.date, options.environment);
   std::vector<std::string> argv;
   if (!options.date.empty()) {
     argv = {"faketime", options.date + " 12:00:00"};
   }
-  argv.push_back(options.program);
+  for (const std::string& part : start_command(options.program, options.program, vars["PATH"])) {
+    argv.push_back(part);
+  }
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
 
-  std::map<std::string, std::string> vars = program_environment(options.date, options.environment);
   std::vector<std::string> env;
   for (const auto& [name, value] : vars) env.push_back(name + "=" + value);
 
