@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
+#if __has_include(<link.h>)
+#include <link.h>  // dl_iterate_phdr, on ELF systems
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -227,14 +230,88 @@ std::vector<std::string> arguments(int argc, char** argv) {
   return out;
 }
 
+namespace {
+
+bool same_file(const char* a, const char* b) {
+  struct stat sa, sb;
+  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The dynamic loader that the program asks for (its PT_INTERP), or "" for none or where it
+// cannot be told.
+std::string program_interpreter() {
+#if __has_include(<link.h>)
+  std::string interpreter;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        // The first object is the program itself.
+        for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+          if (info->dlpi_phdr[i].p_type == PT_INTERP) {
+            *static_cast<std::string*>(data) =
+                reinterpret_cast<const char*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+          }
+        }
+        return 1;
+      },
+      &interpreter);
+  return interpreter;
+#else
+  return "";
+#endif
+}
+
+std::string real_path(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return "";
+  std::string out = real;
+  std::free(real);
+  return out;
+}
+
+bool is_executable_file(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::string program_path_from(const char* argv0, const std::optional<std::string>& search_path) {
+  if (argv0 == nullptr || *argv0 == '\0') return "";
+  const std::string name = argv0;
+  if (name.find('/') != std::string::npos) return real_path(name);
+  // A bare name: the program was found in PATH, as a shell finds it (an empty entry is the
+  // current directory; without PATH, the system's default).
+  std::string entries;
+  if (search_path) {
+    entries = *search_path;
+  } else {
+    entries.resize(confstr(_CS_PATH, nullptr, 0));
+    if (!entries.empty()) {
+      confstr(_CS_PATH, entries.data(), entries.size());
+      entries.pop_back();  // the terminating NUL
+    }
+  }
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(entries.find(':', start), entries.size());
+    const std::string dir = entries.substr(start, end - start);
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (is_executable_file(candidate)) return real_path(candidate);
+    if (end == entries.size()) break;
+    start = end + 1;
+  }
+  return "";
+}
+
 std::string program_path(const char* argv0) {
   std::string buffer(4096, '\0');
   const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
   if (n > 0 && static_cast<std::size_t>(n) < buffer.size()) {
     buffer.resize(static_cast<std::size_t>(n));
-    return buffer;
+    // Started as `ld.so plovik`, the system names the loader; argv[0] is the program then.
+    const std::string interpreter = program_interpreter();
+    if (interpreter.empty() || !same_file(buffer.c_str(), interpreter.c_str())) return buffer;
   }
-  return argv0 != nullptr ? argv0 : "";
+  return program_path_from(argv0, environment("PATH"));
 }
 
 bool console_wants_utf8(int fd) {
