@@ -3,8 +3,9 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
-#if __has_include(<link.h>)
-#include <link.h>  // dl_iterate_phdr, on ELF systems
+#ifdef __linux__
+#include <link.h>      // dl_iterate_phdr
+#include <sys/auxv.h>  // getauxval
 #endif
 #include <sys/stat.h>
 #include <unistd.h>
@@ -232,31 +233,24 @@ std::vector<std::string> arguments(int argc, char** argv) {
 
 namespace {
 
-bool same_file(const char* a, const char* b) {
-  struct stat sa, sb;
-  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// The dynamic loader that the program asks for (its PT_INTERP), or "" for none or where it
-// cannot be told.
-std::string program_interpreter() {
-#if __has_include(<link.h>)
-  std::string interpreter;
+// Whether the program was started through the dynamic loader (`ld.so plovik`): the system then
+// started the loader as the program, and names it as the running program. A program that asks
+// for a loader (PT_INTERP) and was started by the system has the loader's address as AT_BASE;
+// started through the loader, it has none (the loader was all the system started).
+bool started_through_loader() {
+#ifdef __linux__
+  bool wants_loader = false;
   dl_iterate_phdr(
       [](dl_phdr_info* info, std::size_t, void* data) {
-        // The first object is the program itself.
         for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
-          if (info->dlpi_phdr[i].p_type == PT_INTERP) {
-            *static_cast<std::string*>(data) =
-                reinterpret_cast<const char*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
-          }
+          if (info->dlpi_phdr[i].p_type == PT_INTERP) *static_cast<bool*>(data) = true;
         }
-        return 1;
+        return 1;  // the first object is the program
       },
-      &interpreter);
-  return interpreter;
+      &wants_loader);
+  return wants_loader && getauxval(AT_BASE) == 0;
 #else
-  return "";
+  return false;  // where there is no /proc/self/exe to name the loader
 #endif
 }
 
@@ -308,8 +302,7 @@ std::string program_path(const char* argv0) {
   if (n > 0 && static_cast<std::size_t>(n) < buffer.size()) {
     buffer.resize(static_cast<std::size_t>(n));
     // Started as `ld.so plovik`, the system names the loader; argv[0] is the program then.
-    const std::string interpreter = program_interpreter();
-    if (interpreter.empty() || !same_file(buffer.c_str(), interpreter.c_str())) return buffer;
+    if (!started_through_loader()) return buffer;
   }
   return program_path_from(argv0, environment("PATH"));
 }

@@ -1,11 +1,13 @@
 // The test helpers that differ on POSIX hosts.
 #include <fcntl.h>
 #include <iconv.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -37,11 +39,38 @@ std::string path_string(const std::filesystem::path& path) { return path.string(
 
 bool make_fifo(const std::string& path) { return mkfifo(path.c_str(), 0644) == 0; }
 
-// Reading a process's memory at offset 0 fails: nothing is mapped there.
+// Reading a process's memory at the lowest offsets fails: nothing is mapped there. Under the
+// emulator /proc/self/mem is the emulator's own memory, whose low part a 32-bit guest's address
+// space takes (it reads as zeros): there the file is the memory of a process of this machine's
+// own, a sleep started for it and ended with it.
 UnreadableFile::UnreadableFile(const std::string& path) {
-  made = symlink("/proc/self/mem", path.c_str()) == 0;
+  if (std::string(PLOVIK_EMULATOR).empty()) {
+    made = symlink("/proc/self/mem", path.c_str()) == 0;
+    return;
+  }
+  int started[2];
+  if (pipe2(started, O_CLOEXEC) != 0) return;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(started[1]);
+  char byte;
+  while (read(started[0], &byte, 1) > 0) {
+  }  // the end of the pipe: sleep has replaced the child's memory
+  close(started[0]);
+  if (pid < 0) return;
+  handle = reinterpret_cast<void*>(static_cast<std::intptr_t>(pid));
+  made = symlink(("/proc/" + std::to_string(pid) + "/mem").c_str(), path.c_str()) == 0;
 }
-UnreadableFile::~UnreadableFile() = default;
+
+UnreadableFile::~UnreadableFile() {
+  if (handle == nullptr) return;
+  const auto pid = static_cast<pid_t>(reinterpret_cast<std::intptr_t>(handle));
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
 
 std::string sjis(const std::string& utf8) {
   iconv_t cd = iconv_open("CP932", "UTF-8");
