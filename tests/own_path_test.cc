@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -119,6 +120,9 @@ TEST(OwnPath, TheLogBesideTheProgramHoweverItWasStarted) {
       {"the dynamic loader", {loader, {top / "bin/plovik", "5"}, "/usr/bin:/bin", elsewhere}},
   };
   for (const bool hide_proc : {false, true}) {
+    // The sanitizers read their options, the memory map and the threads from /proc: a sanitizer
+    // build runs the program with /proc only.
+    if (hide_proc && std::getenv("ASAN_OPTIONS") != nullptr) continue;
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (hide_proc ? ", without /proc" : ", with /proc"));
       const BinaryRun got = run_started(c.start, hide_proc);
