@@ -10,6 +10,7 @@
 
 #include "host/host.h"
 #include "tests/test_util.h"
+#include "tests/test_util_posix.h"
 
 TEST(Cp932ToUtf8, ConvertsAndKeepsWhatItCannot) {
   host::Cp932Decoder decoder;
@@ -39,8 +40,7 @@ std::string on_terminal(const std::string& locale, const std::string& log_dir,
     if (chdir(cwd.c_str()) != 0) _exit(126);
     setenv("LC_ALL", locale.c_str(), 1);
     setenv("MOSDAK", log_dir.c_str(), 1);
-    execl(PLOVIK_BINARY, "plovik", "5", static_cast<char*>(nullptr));
-    _exit(127);
+    exec_program({"5"});
   }
   std::string got;
   char buffer[4096];
@@ -78,8 +78,7 @@ TEST(Console, ReportsWhenTheOutputCannotBeWritten) {
     const int full = open("/dev/full", O_WRONLY);
     dup2(full, STDOUT_FILENO);
     setenv("MOSDAK", dir.path.c_str(), 1);
-    execl(PLOVIK_BINARY, "plovik", "5", static_cast<char*>(nullptr));
-    _exit(127);
+    exec_program({"5"});
   }
   int status = 0;
   waitpid(pid, &status, 0);

@@ -94,8 +94,17 @@ std::optional<std::string> environment(const char* name);
 // (argv is in the ANSI code page and loses what that cannot hold).
 std::vector<std::string> arguments(int argc, char** argv);
 
-// The program's own full path; argv0 only where the system cannot say.
+// The program's own full path, or "" when it cannot be told. Where the system cannot say (no
+// /proc/self/exe), or names the dynamic loader instead (the program was started as
+// `ld.so plovik`), the program is found as a shell finds it: see program_path_from.
 std::string program_path(const char* argv0);
+#ifndef _WIN32
+// The program found from argv0 as a shell would have found it: argv0 with a slash is a path, and
+// gives its realpath; a bare name gives the realpath of the first entry of the search path (PATH,
+// or the system's default when it is not set) that holds an executable file of that name. ""
+// otherwise: a bare name is never taken for a path in the current directory.
+std::string program_path_from(const char* argv0, const std::optional<std::string>& search_path);
+#endif
 
 // ---- The console -------------------------------------------------------------------------------
 //

@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
+#ifdef __linux__
+#include <link.h>      // dl_iterate_phdr
+#include <sys/auxv.h>  // getauxval
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +19,10 @@
 #include <vector>
 
 #include "host/host.h"
+
+// Offsets and sizes of files are 64-bit on every POSIX host (the build asks for them): a log may
+// lie on a file system with 64-bit inode numbers or be past 2 GiB on a 32-bit host too.
+static_assert(sizeof(off_t) == 8, "off_t must be 64-bit: build with _FILE_OFFSET_BITS=64");
 
 namespace host {
 namespace {
@@ -102,6 +110,7 @@ std::string existing_name(const std::string& path) {
 OpenStatus open_for_reading(const std::string& path, File& out) {
   const std::string name = existing_name(path);
   // O_NONBLOCK so that a pipe under the log's name cannot hold the run up; it is refused below.
+  // On the regular file that is read it means nothing, and it is left set.
   const int fd = open_retrying(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return OpenStatus::missing;
   struct stat st;
@@ -109,7 +118,6 @@ OpenStatus open_for_reading(const std::string& path, File& out) {
     ::close(fd);
     return OpenStatus::not_regular;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   out.fd = fd;
   return OpenStatus::ok;
 }
@@ -223,14 +231,80 @@ std::vector<std::string> arguments(int argc, char** argv) {
   return out;
 }
 
+namespace {
+
+// Whether the program was started through the dynamic loader (`ld.so plovik`): the system then
+// started the loader as the program, and names it as the running program. A program that asks
+// for a loader (PT_INTERP) and was started by the system has the loader's address as AT_BASE;
+// started through the loader, it has none (the loader was all the system started).
+bool started_through_loader() {
+#ifdef __linux__
+  bool wants_loader = false;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+          if (info->dlpi_phdr[i].p_type == PT_INTERP) *static_cast<bool*>(data) = true;
+        }
+        return 1;  // the first object is the program
+      },
+      &wants_loader);
+  return wants_loader && getauxval(AT_BASE) == 0;
+#else
+  return false;  // where there is no /proc/self/exe to name the loader
+#endif
+}
+
+std::string real_path(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return "";
+  std::string out = real;
+  std::free(real);
+  return out;
+}
+
+bool is_executable_file(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::string program_path_from(const char* argv0, const std::optional<std::string>& search_path) {
+  if (argv0 == nullptr || *argv0 == '\0') return "";
+  const std::string name = argv0;
+  if (name.find('/') != std::string::npos) return real_path(name);
+  // A bare name: the program was found in PATH, as a shell finds it (an empty entry is the
+  // current directory; without PATH, the system's default).
+  std::string entries;
+  if (search_path) {
+    entries = *search_path;
+  } else {
+    entries.resize(confstr(_CS_PATH, nullptr, 0));
+    if (!entries.empty()) {
+      confstr(_CS_PATH, entries.data(), entries.size());
+      entries.pop_back();  // the terminating NUL
+    }
+  }
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(entries.find(':', start), entries.size());
+    const std::string dir = entries.substr(start, end - start);
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (is_executable_file(candidate)) return real_path(candidate);
+    if (end == entries.size()) break;
+    start = end + 1;
+  }
+  return "";
+}
+
 std::string program_path(const char* argv0) {
   std::string buffer(4096, '\0');
   const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
   if (n > 0 && static_cast<std::size_t>(n) < buffer.size()) {
     buffer.resize(static_cast<std::size_t>(n));
-    return buffer;
+    // Started as `ld.so plovik`, the system names the loader; argv[0] is the program then.
+    if (!started_through_loader()) return buffer;
   }
-  return argv0 != nullptr ? argv0 : "";
+  return program_path_from(argv0, environment("PATH"));
 }
 
 bool console_wants_utf8(int fd) {

@@ -24,7 +24,9 @@ LocatedLog find_session_log(const Environment& environment, std::string_view pro
   std::optional<std::string> candidates[] = {
       path_from_env(environment, kLogVariable, kLogName),
       std::string(kLogName),
-      path_beside_program(program_path, kLogName),
+      // No folder of its own when the program's path is not known.
+      program_path.empty() ? std::nullopt
+                           : std::optional<std::string>(path_beside_program(program_path, kLogName)),
   };
   for (const std::optional<std::string>& candidate : candidates) {
     if (!candidate) continue;

@@ -32,5 +32,5 @@ struct LocatedLog {
 };
 
 // Opens the first candidate that is a readable file; a candidate that does not open, or is no
-// regular file, is passed over.
+// regular file, is passed over. An empty `program_path` (not known) gives no place beside it.
 LocatedLog find_session_log(const Environment& environment, std::string_view program_path);

@@ -27,6 +27,10 @@
  * zone, the code page converter's modules) never come here or name system files. Only a process
  * whose program is named "plovik" is watched: faketime, which starts it, is left alone.
  */
+/* The library stands in for the C library's functions under their own names: pread is the one
+ * with a 32-bit offset on a 32-bit host, pread64 the one with a 64-bit offset, whatever offsets
+ * the program itself was built with. */
+#undef _FILE_OFFSET_BITS
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -364,14 +368,15 @@ ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
 #undef CALL
 }
 
-ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
+ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset) {
   REAL(pread64);
 #define CALL(c) real_pread64(fd, buffer, c, offset)
   TRANSFER_BODY(K_PREAD, CALL)
 #undef CALL
 }
 
-ssize_t __pread64_chk(int fd, void* buffer, size_t count, off_t offset, size_t size) {
+ssize_t __pread64_chk(int fd, void* buffer, size_t count, off64_t offset, size_t size);
+ssize_t __pread64_chk(int fd, void* buffer, size_t count, off64_t offset, size_t size) {
   REAL(__pread64_chk);
 #define CALL(c) real___pread64_chk(fd, buffer, c, offset, size)
   TRANSFER_BODY(K_PREAD, CALL)

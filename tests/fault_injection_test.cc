@@ -10,12 +10,15 @@
 #include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "report/texts.h"
 #include "tests/program_runs.h"
 #include "tests/test_util.h"
+#include "tests/test_util_posix.h"
 
 namespace {
 
@@ -396,8 +399,7 @@ TEST(SummaryLookup, ADirectoryThatCannotBeListedHidesItsTwin) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
     if (chdir(here.c_str()) != 0) _exit(126);
     setenv("MOSDAK", dir.path.c_str(), 1);
-    execl(PLOVIK_BINARY, "plovik", "5", static_cast<char*>(nullptr));
-    _exit(127);
+    exec_program({"5"});
   }
   close(pipe_fds[1]);
   std::string out;

@@ -20,7 +20,7 @@
 ProgramOutcome run_program(const ProgramRun& run) {
   std::vector<std::string> argv;
   if (!run.date.empty()) argv = {"/usr/bin/faketime", run.date + " 12:00:00"};
-  argv.push_back(PLOVIK_BINARY);
+  for (const std::string& part : start_command(PLOVIK_BINARY, "plovik", "")) argv.push_back(part);
   argv.insert(argv.end(), run.arguments.begin(), run.arguments.end());
 
   std::map<std::string, std::string> extra;

@@ -1,10 +1,13 @@
 // The test helpers that differ on POSIX hosts.
 #include <fcntl.h>
 #include <iconv.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -36,11 +39,38 @@ std::string path_string(const std::filesystem::path& path) { return path.string(
 
 bool make_fifo(const std::string& path) { return mkfifo(path.c_str(), 0644) == 0; }
 
-// Reading a process's memory at offset 0 fails: nothing is mapped there.
+// Reading a process's memory at the lowest offsets fails: nothing is mapped there. Under the
+// emulator /proc/self/mem is the emulator's own memory, whose low part a 32-bit guest's address
+// space takes (it reads as zeros): there the file is the memory of a process of this machine's
+// own, a sleep started for it and ended with it.
 UnreadableFile::UnreadableFile(const std::string& path) {
-  made = symlink("/proc/self/mem", path.c_str()) == 0;
+  if (std::string(PLOVIK_EMULATOR).empty()) {
+    made = symlink("/proc/self/mem", path.c_str()) == 0;
+    return;
+  }
+  int started[2];
+  if (pipe2(started, O_CLOEXEC) != 0) return;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(started[1]);
+  char byte;
+  while (read(started[0], &byte, 1) > 0) {
+  }  // the end of the pipe: sleep has replaced the child's memory
+  close(started[0]);
+  if (pid < 0) return;
+  handle = reinterpret_cast<void*>(static_cast<std::intptr_t>(pid));
+  made = symlink(("/proc/" + std::to_string(pid) + "/mem").c_str(), path.c_str()) == 0;
 }
-UnreadableFile::~UnreadableFile() = default;
+
+UnreadableFile::~UnreadableFile() {
+  if (handle == nullptr) return;
+  const auto pid = static_cast<pid_t>(reinterpret_cast<std::intptr_t>(handle));
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
 
 std::string sjis(const std::string& utf8) {
   iconv_t cd = iconv_open("CP932", "UTF-8");
@@ -74,7 +104,7 @@ std::map<std::string, std::string> program_environment(
     const std::string& date, const std::map<std::string, std::string>& extra) {
   std::map<std::string, std::string> vars = {
       {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"TZ", "UTC"}, {"LC_ALL", "C.UTF-8"}};
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "PLOVIK_QEMU_ROOT"}) {
     if (const char* value = std::getenv(name)) vars[name] = value;
   }
   if (!date.empty() && vars.count("ASAN_OPTIONS") != 0) vars["ASAN_OPTIONS"] += ":symbolize=0";
@@ -82,15 +112,50 @@ std::map<std::string, std::string> program_environment(
   return vars;
 }
 
+std::vector<std::string> start_command(const std::string& program, const std::string& argv0,
+                                       const std::string& search_path) {
+  const std::string emulator = PLOVIK_EMULATOR;
+  if (emulator.empty()) return {program};
+  std::string found = program;
+  if (program.find('/') == std::string::npos) {
+    for (std::size_t start = 0;;) {
+      const std::size_t end = std::min(search_path.find(':', start), search_path.size());
+      const std::string dir = search_path.substr(start, end - start);
+      const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+      if (access(candidate.c_str(), X_OK) == 0) {
+        found = candidate;
+        break;
+      }
+      if (end == search_path.size()) break;
+      start = end + 1;
+    }
+  }
+  return {emulator, "-0", argv0, found};
+}
+
+void exec_program(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = start_command(PLOVIK_BINARY, "plovik", "");
+  const std::string file = argv[0];
+  if (argv.size() == 1) argv[0] = "plovik";  // natively the program itself, under its bare name
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> cargv;
+  for (std::string& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  execv(file.c_str(), cargv.data());
+  _exit(127);
+}
+
 BinaryRun run_binary(const BinaryOptions& options) {
+  std::map<std::string, std::string> vars = program_environment(options.date, options.environment);
   std::vector<std::string> argv;
   if (!options.date.empty()) {
     argv = {"faketime", options.date + " 12:00:00"};
   }
-  argv.push_back(options.program);
+  for (const std::string& part : start_command(options.program, options.program, vars["PATH"])) {
+    argv.push_back(part);
+  }
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
 
-  std::map<std::string, std::string> vars = program_environment(options.date, options.environment);
   std::vector<std::string> env;
   for (const auto& [name, value] : vars) env.push_back(name + "=" + value);
 
