@@ -17,7 +17,7 @@ TEST(ProgramPathFrom, FindsTheProgramAsAShellWould) {
   write_file(top / "other/plovik", "");  // not executable: a shell passes it over
   chmod((top / "other/plovik").c_str(), 0644);
   make_dir(top / "other/plovikdir");  // an executable directory is no program either
-  symlink("../bin/plovik", (top / "links/plovik").c_str());
+  ASSERT_EQ(symlink("../bin/plovik", (top / "links/plovik").c_str()), 0);
   write_file(top / "here/plovik", "");
   chmod((top / "here/plovik").c_str(), 0755);
   const std::string real = std::filesystem::canonical(top / "bin/plovik").string();
