@@ -22,9 +22,9 @@ const std::vector<std::string>& kinds() {
   return all;
 }
 
-std::vector<CallFault> parse_faults(const std::string& spec) {
+std::vector<CallFault> parse_faults(const std::string& list) {
   std::vector<CallFault> faults;
-  std::stringstream all(spec);
+  std::stringstream all(list);
   for (std::string one; std::getline(all, one, ',');) {
     const std::size_t a = one.find(':');
     const std::size_t b = one.find(':', a + 1);

@@ -59,4 +59,4 @@ const std::vector<std::string>& kinds();
 
 // A fault spelt "KIND:N:ACTION", several parted by commas; ACTION is kill-before, kill-after,
 // short, or an error's number (failing from then on on that file) or the number with "~" before it (transient).
-std::vector<CallFault> parse_faults(const std::string& spec);
+std::vector<CallFault> parse_faults(const std::string& list);
