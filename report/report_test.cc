@@ -55,7 +55,7 @@ std::string report_for(const std::string& log, std::vector<std::string> argument
   return captured.text;
 }
 
-const std::string kBanner = "NIFTY-Serve 通話料金・課金表示　PLOVIK Ver2.51　QUIL3･4･5\n";
+const std::string kBannerText = "NIFTY-Serve 通話料金・課金表示　PLOVIK Ver2.51　QUIL3･4･5\n";
 const std::string kMay = record(5, 7, 0, 10, 0, 40)      // 11 minutes, 10 billed, early
                          + record(5, 21, 0, 2, 40, 10)   // 3 minutes, 3 billed
                          + record(5, 9, 0, 0, 30, 60);   // 1 minute, 1 billed, early
@@ -66,7 +66,7 @@ const std::string kApril = record(4, 8, 0, 20, 0, 70)    // 21 minutes, 20 bille
 
 TEST(PrintReport, TheWholeReport) {
   // The 10th of May: the averages divide by 10; the projections multiply by 31.
-  const std::string want = kBanner +
+  const std::string want = kBannerText +
       "\n5月の通信内容は、\n"
       "\n通話料金は110円\x1b[31m(T^T)(T^T)先月の倍のペースだぁ！！(378%・341)\n\x1b[0m"
       "平均通話料金は11円\n"
@@ -89,7 +89,7 @@ TEST(PrintReport, TheWholeReport) {
 
 TEST(PrintReport, WithoutAPreviousMonth) {
   // Another month than the clock's: the averages divide by 31.
-  const std::string want = kBanner +
+  const std::string want = kBannerText +
       "\n5月の通信内容は、\n"
       "\n通話料金は110円\n平均通話料金は3円\n"
       "\n通話時間は15分\n平均通話時間は1分\n"

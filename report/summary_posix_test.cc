@@ -15,11 +15,10 @@
 
 namespace {
 
-const std::string kLog = record(4, 8, 0, 20, 0, 70) + record(5, 7, 0, 10, 0, 40) +
+const std::string kPosixLog = record(4, 8, 0, 20, 0, 70) + record(5, 7, 0, 10, 0, 40) +
                          record(5, 21, 0, 2, 40, 10);
 
-std::string banner() { return std::string(texts::kBanner.view()); }
-std::string first_line() { return sjis("5\t月\r\n"); }
+std::string summary_first_line() { return sjis("5\t月\r\n"); }
 
 }  // namespace
 
@@ -27,7 +26,7 @@ TEST(WriteSummary, ReplacesTheOldFileAndItsCaseTwin) {
   for (const char* old_name : {"plovik.dat", "PLOVIK.DAT"}) {
     SCOPED_TRACE(old_name);
     TempDir dir;
-    write_file(dir / "MOSDAK.TEL", kLog);
+    write_file(dir / "MOSDAK.TEL", kPosixLog);
     write_file(dir / "plovik.cfg", "\n");
     write_file(dir / old_name, std::string(5000, 'x'));  // longer than the new summary
     chmod((dir / old_name).c_str(), 0640);
@@ -38,7 +37,7 @@ TEST(WriteSummary, ReplacesTheOldFileAndItsCaseTwin) {
     EXPECT_EQ(list_dir(dir.path), want);  // no second summary beside the old one
     const std::string summary = read_file(old_name).value_or("");
     EXPECT_EQ(summary.find('x'), std::string::npos);
-    EXPECT_TEXT_EQ(summary.substr(0, first_line().size()), first_line());
+    EXPECT_TEXT_EQ(summary.substr(0, summary_first_line().size()), summary_first_line());
     struct stat st;
     ASSERT_EQ(stat(old_name, &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);  // the old file's permissions stay
@@ -59,7 +58,7 @@ TEST(WriteSummary, AFailureLeavesTheOldSummaryAndSaysSo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    write_file(dir / "MOSDAK.TEL", kLog);
+    write_file(dir / "MOSDAK.TEL", kPosixLog);
     write_file(dir / "plovik.cfg", c.settings);
     make_dir(dir / "old");
     write_file(dir / "old/plovik.dat", "earlier summary");

@@ -22,10 +22,6 @@
 
 namespace {
 
-std::string text(const auto& t) { return std::string(t.view()); }
-
-const std::string kOldSummary = "old summary\r\n";
-
 // `records` sessions of every month, none with fee 0.
 std::string log_of(int records) {
   std::string log;

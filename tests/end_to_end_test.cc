@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::string kBanner = piped(sjis("NIFTY-Serve 通話料金・課金表示　PLOVIK Ver2.51　QUIL3･4･5\n"));
+const std::string kPipedBanner = piped(sjis("NIFTY-Serve 通話料金・課金表示　PLOVIK Ver2.51　QUIL3･4･5\n"));
 const std::string kNoLog = piped(sjis("MOSDAK.TELがありません！\n"));
 const std::string kInputError = piped(sjis("\x1b[31m入力エラー！\x1b[0m\n"));
 const std::string kNoMonth = piped(sjis("\x1b[31mその月のファイルはありません！\x1b[0m\n"));
@@ -31,11 +31,11 @@ TEST(EndToEnd, MessagesAndStatuses) {
   } cases[] = {
       {"no log anywhere", {}, dir / "empty", "2026-03-15", 1, kNoLog},
       {"no log and two arguments", {"3", "2"}, dir / "empty", "2026-03-15", 1, kNoLog},
-      {"two arguments", {"3", "2"}, dir.path, "2026-03-15", 1, kBanner + kInputError},
-      {"the clock's month", {}, dir.path, "2026-03-15", 0, kBanner, true},
-      {"the clock's month has no fees", {}, dir.path, "2026-04-15", 1, kBanner + kNoMonth, true},
-      {"03 is March", {"03"}, dir.path, "2026-12-20", 0, kBanner},
-      {"abc is month 0", {"abc"}, dir.path, "2026-12-20", 1, kBanner + kNoMonth},
+      {"two arguments", {"3", "2"}, dir.path, "2026-03-15", 1, kPipedBanner + kInputError},
+      {"the clock's month", {}, dir.path, "2026-03-15", 0, kPipedBanner, true},
+      {"the clock's month has no fees", {}, dir.path, "2026-04-15", 1, kPipedBanner + kNoMonth, true},
+      {"03 is March", {"03"}, dir.path, "2026-12-20", 0, kPipedBanner},
+      {"abc is month 0", {"abc"}, dir.path, "2026-12-20", 1, kPipedBanner + kNoMonth},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -63,7 +63,7 @@ TEST(EndToEnd, FindsTheLogBesideTheProgram) {
   options.environment["PATH"] = dir / "bin";
   const BinaryRun r = run_binary(options);
   EXPECT_EQ(r.status, 0);
-  EXPECT_TEXT_EQ(r.out.substr(0, kBanner.size()), kBanner);
+  EXPECT_TEXT_EQ(r.out.substr(0, kPipedBanner.size()), kPipedBanner);
 }
 
 TEST(EndToEnd, TheSampleLogHasAYear) {

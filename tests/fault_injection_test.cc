@@ -22,8 +22,6 @@
 
 namespace {
 
-std::string text(const auto& t) { return std::string(t.view()); }
-
 // A log of several of the reader's buffers (65,520 bytes each): 5000 sessions, May and April
 // among them, no fee 0 (the first pass runs through it all).
 std::string big_log() {
@@ -33,10 +31,6 @@ std::string big_log() {
                   10 + (i * 37) % 400);
   }
   return log;
-}
-
-std::string summary_message(const std::string& path) {
-  return text(texts::kSummaryFailHead) + path + text(texts::kSummaryFailTail);
 }
 
 // One starting point of the runs: where the log and the settings are, and the summary.
@@ -49,8 +43,6 @@ struct Base {
   std::vector<std::string> arguments;
   std::string date;         // run under faketime on this date
 };
-
-const std::string kOldSummary = "old summary\r\n";
 
 // Sets up a run's directory for `base`.
 void prepare(const Base& base, const std::string& dir) {

@@ -108,12 +108,3 @@ std::map<std::string, long> read_call_counts(const std::string& counts_file) {
   return counts;
 }
 
-std::vector<std::string> temporary_files(const std::string& dir) {
-  std::vector<std::string> found;
-  for (const std::string& name : list_dir(dir)) {
-    std::string lower = name;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.rfind(".plovik.dat.", 0) == 0) found.push_back(name);
-  }
-  return found;
-}

@@ -33,6 +33,3 @@ void run_in_parallel(std::size_t n, const std::function<void(std::size_t)>& fn);
 
 // The calls of each kind a run made, as the fault library counted them in `counts_file`.
 std::map<std::string, long> read_call_counts(const std::string& counts_file);
-
-// Names in `dir` of temporary files left by a summary's replacement (".plovik.dat.XXXXXX", any case).
-std::vector<std::string> temporary_files(const std::string& dir);

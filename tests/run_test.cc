@@ -21,7 +21,6 @@ RunResult run_in(const TempDir& dir, std::vector<std::string> arguments, host::D
   return {status, captured.text};
 }
 
-std::string banner() { return std::string(texts::kBanner.view()); }
 
 }  // namespace
 

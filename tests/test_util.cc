@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "app/run.h"
+#include "report/texts.h"
 
 ScopedChdir::ScopedChdir(const std::string& dir) {
   previous = path_string(std::filesystem::current_path());
@@ -78,3 +79,8 @@ Environment fake_environment(std::map<std::string, std::string> variables) {
   };
 }
 
+std::string banner() { return text(texts::kBanner); }
+
+std::string summary_message(const std::string& path) {
+  return text(texts::kSummaryFailHead) + path + text(texts::kSummaryFailTail);
+}

@@ -11,6 +11,25 @@
 #include "report/output.h"
 #include "tally/locate.h"
 
+// One of the program's texts (report/texts.h) as a string of its bytes.
+template <class Text>
+std::string text(const Text& t) {
+  return std::string(t.view());
+}
+
+// The banner's bytes, as every run that finds the log prints them first.
+std::string banner();
+
+// The message of a run whose summary cannot be written at `path`.
+std::string summary_message(const std::string& path);
+
+// Names in `dir` of the temporary files that a summary's replacement leaves behind when it is cut
+// short: ".plovik.dat.XXXXXX" (any case) on POSIX, "*.tmp" on Windows.
+std::vector<std::string> temporary_files(const std::string& dir);
+
+// The contents of an old summary that a run replaces, in the tests that look for it afterwards.
+inline const std::string kOldSummary = "old summary\r\n";
+
 // A fresh directory, removed with everything in it when the test ends.
 struct TempDir {
   TempDir();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -191,3 +192,13 @@ BinaryRun run_binary(const BinaryOptions& options) {
 std::string piped(const std::string& text) { return text; }
 
 bool can_fake_date() { return true; }
+
+std::vector<std::string> temporary_files(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const std::string& name : list_dir(dir)) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.rfind(".plovik.dat.", 0) == 0) found.push_back(name);
+  }
+  return found;
+}

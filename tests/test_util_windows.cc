@@ -232,3 +232,11 @@ std::string piped(const std::string& text) {
 }
 
 bool can_fake_date() { return false; }
+
+std::vector<std::string> temporary_files(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const std::string& name : list_dir(dir)) {
+    if (name.find(".tmp") != std::string::npos) found.push_back(name);
+  }
+  return found;
+}

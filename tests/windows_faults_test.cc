@@ -19,12 +19,6 @@
 
 namespace {
 
-std::string text(const auto& t) { return std::string(t.view()); }
-
-std::string summary_message(const std::string& path) {
-  return text(texts::kSummaryFailHead) + path + text(texts::kSummaryFailTail);
-}
-
 // A log of several of the reader's buffers (65,520 bytes each): 5000 sessions, May and April
 // among them, no fee 0 (the first pass runs through it all).
 std::string big_log() {
@@ -75,14 +69,6 @@ FakeProcess process(const std::vector<std::string>& arguments,
   may.wDay = 20;
   p.date = may;
   return p;
-}
-
-std::vector<std::string> temporary_files(const std::string& dir) {
-  std::vector<std::string> found;
-  for (const std::string& name : list_dir(dir)) {
-    if (name.find(".tmp") != std::string::npos) found.push_back(name);
-  }
-  return found;
 }
 
 }  // namespace
@@ -167,7 +153,6 @@ struct Base {
   std::vector<std::string> arguments;
 };
 
-const std::string kOldSummary = "old summary\r\n";
 constexpr DWORD kMarks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY |
                          FILE_ATTRIBUTE_SYSTEM;
 

@@ -19,13 +19,7 @@
 
 namespace {
 
-std::string text(const auto& t) { return std::string(t.view()); }
-
 std::wstring wide(const std::string& utf8) { return fs_path(utf8).native(); }
-
-std::string summary_message(const std::string& path) {
-  return text(texts::kSummaryFailHead) + path + text(texts::kSummaryFailTail);
-}
 
 // A log with sessions in every month, none with fee 0.
 std::string log_of(int records) {
@@ -35,14 +29,6 @@ std::string log_of(int records) {
                   10 + (i * 37) % 400);
   }
   return log;
-}
-
-std::vector<std::string> temporary_files(const std::string& dir) {
-  std::vector<std::string> found;
-  for (const std::string& name : list_dir(dir)) {
-    if (name.find(".tmp") != std::string::npos) found.push_back(name);
-  }
-  return found;
 }
 
 // A program started with its standard output into a file (or nowhere), with this process's

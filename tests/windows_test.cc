@@ -18,7 +18,7 @@
 namespace {
 
 // The real log's report says 120 yen, a decoy's 999.
-const std::string kLog = record(5, 8, 0, 12, 40, 120);
+const std::string kWindowsLog = record(5, 8, 0, 12, 40, 120);
 const std::string kDecoy = record(5, 8, 0, 12, 40, 999);
 
 std::string charge(int yen) { return piped(fill(texts::kChargeTotal, {yen})); }
@@ -66,7 +66,7 @@ TEST(WindowsPaths, TheVariableWithDrivesAndBothSeparators) {
   TempDir top;
   make_dir(top / "logs");
   make_dir(top / "cwd");
-  write_file(top / "logs/MOSDAK.TEL", kLog);
+  write_file(top / "logs/MOSDAK.TEL", kWindowsLog);
   const std::string logs = path_string(fs_path(top / "logs").make_preferred());
   ASSERT_EQ(logs[1], ':');  // a drive letter
   const std::string drive = logs.substr(0, 2);
@@ -92,7 +92,7 @@ TEST(WindowsPaths, TheVariableWithDrivesAndBothSeparators) {
     close(found.log);
   }
   // The file system matches names without regard to case.
-  write_file(top / "cwd/mosdak.tel", kLog);
+  write_file(top / "cwd/mosdak.tel", kWindowsLog);
   ScopedChdir in(top / "cwd");
   LocatedLog found = find_session_log(fake_environment({}), "");
   EXPECT_EQ(found.status, LocateStatus::found);
@@ -124,7 +124,7 @@ TEST(WindowsPaths, FoldersNamedInAnyScript) {
     make_dir(top / "elsewhere");
     std::filesystem::create_directories(fs_path(top / c.folder));
     const std::string folder = path_string(fs_path(top / c.folder).make_preferred());
-    write_file(folder + "\\MOSDAK.TEL", kLog);
+    write_file(folder + "\\MOSDAK.TEL", kWindowsLog);
     write_file(folder + "MOSDAK.TEL", kDecoy);
     BinaryOptions options{{"5"}, {}, top / "elsewhere", ""};
     if (c.beside_program) {
@@ -142,7 +142,7 @@ TEST(WindowsPaths, FoldersNamedInAnyScript) {
 // The dial-up program may hold the log open for writing, letting others read it.
 TEST(WindowsPaths, ALogHeldOpenByTheDialUpProgram) {
   TempDir dir;
-  write_file(dir / "MOSDAK.TEL", kLog);
+  write_file(dir / "MOSDAK.TEL", kWindowsLog);
   HANDLE writer = CreateFileW(fs_path(dir / "MOSDAK.TEL").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
@@ -169,7 +169,7 @@ TEST(WindowsSummary, APrefixInCodePage932) {
     TempDir dir;
     make_dir(dir / "通信");
     make_dir(dir / "表");
-    write_file(dir / "MOSDAK.TEL", kLog);
+    write_file(dir / "MOSDAK.TEL", kWindowsLog);
     write_file(dir / "plovik.cfg", c.settings);
     ScopedChdir in(dir.path);
     EXPECT_EQ(run_here().status, 0);
@@ -179,7 +179,7 @@ TEST(WindowsSummary, APrefixInCodePage932) {
 
 TEST(WindowsSummary, ReplacesTheOldFileKeepingItsNameAndAttributes) {
   TempDir dir;
-  write_file(dir / "MOSDAK.TEL", kLog);
+  write_file(dir / "MOSDAK.TEL", kWindowsLog);
   write_file(dir / "plovik.cfg", "\r\n");
   write_file(dir / "PLOVIK.DAT", std::string(5000, 'x'));
   ASSERT_TRUE(SetFileAttributesW(fs_path(dir / "PLOVIK.DAT").c_str(), FILE_ATTRIBUTE_HIDDEN));
@@ -211,7 +211,7 @@ TEST(WindowsSummary, AFailureLeavesTheOldSummaryAndSaysSo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    write_file(dir / "MOSDAK.TEL", kLog);
+    write_file(dir / "MOSDAK.TEL", kWindowsLog);
     write_file(dir / "plovik.cfg", c.settings);
     make_dir(dir / "old");
     if (c.stage == Stage::directory) {
