@@ -220,53 +220,39 @@ TEST_F(FaultInjection, EveryCallOfEveryKindFailsInTurn) {
       ASSERT_EQ(r.signal, 0);
       ASSERT_NE(target, Target::none) << "the fault was not reached";
       EXPECT_TRUE(temporary_files(dir).empty() && temporary_files(dir + "/sub").empty());
+      const FaultedRun faulted{r.status, r.out, state};
+      const FaultBaseline before{plain.out, old_state, new_state, base.shown_path};
       if (f.transient()) {
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, plain.out);
-        EXPECT_EQ(state, new_state);
+        expect_nothing_changed(faulted, before);
         return;
       }
-      const bool reported = r.status == 0 && r.out == plain.out;
-      const std::string banner = text(texts::kBanner);
       switch (target) {
         case Target::log:
-          if (reported) {
-            EXPECT_EQ(state, new_state);
-          } else {
-            EXPECT_EQ(r.status, 1);
-            EXPECT_TRUE(r.out == text(texts::kNoLog) || r.out == banner + text(texts::kLogUnreadable))
-                << r.out;
-            EXPECT_EQ(state, old_state);
-          }
+          expect_log_fault(faulted, before);
           break;
         case Target::settings:
-          // A settings file that cannot be opened or read is as none: no summary, no message.
-          EXPECT_TRUE(reported) << r.out;
-          EXPECT_TRUE(state == new_state || state == old_state) << state;
+          expect_settings_fault(faulted, before);
           break;
         case Target::summary:
           if (f.kind == "opendir" && f.action == "EACCES" && base.summary != base.shown_path) {
             // A directory we may not list hides the case twin: the exact name is written.
-            EXPECT_TRUE(reported);
+            EXPECT_TRUE(reported(faulted, before));
             EXPECT_EQ(read_file(dir + "/" + base.summary), kOldSummary);
             EXPECT_EQ(read_file(dir + "/" + base.shown_path), new_summary);
-          } else if (reported) {
-            EXPECT_EQ(state, new_state);
           } else {
-            EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.out, banner + summary_message(base.shown_path));
-            EXPECT_EQ(state, old_state);
+            expect_summary_fault(faulted, before);
           }
           break;
         case Target::output:
           // The summary is written before the report: it is the new one whatever the output.
-          EXPECT_TRUE(reported || (r.status == 1 && r.out.size() < plain.out.size() &&
-                                   plain.out.compare(0, r.out.size(), r.out) == 0))
+          EXPECT_TRUE(reported(faulted, before) ||
+                      (r.status == 1 && r.out.size() < plain.out.size() &&
+                       plain.out.compare(0, r.out.size(), r.out) == 0))
               << r.status << " " << r.out;
           EXPECT_EQ(state, new_state);
           break;
         case Target::program:
-          EXPECT_TRUE(reported);
+          EXPECT_TRUE(reported(faulted, before));
           EXPECT_EQ(state, new_state);
           break;
         case Target::none:
@@ -274,13 +260,7 @@ TEST_F(FaultInjection, EveryCallOfEveryKindFailsInTurn) {
       }
     });
   }
-  std::string figures;
-  std::size_t total = 0;
-  for (const auto& [kind, n] : faults_per_kind) {
-    figures += " " + kind + " " + std::to_string(n);
-    total += n;
-  }
-  std::cout << "faults injected: " << total << ";" << figures << "\n";
+  print_fault_figures(faults_per_kind);
 }
 
 namespace {

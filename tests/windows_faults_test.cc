@@ -231,7 +231,6 @@ TEST(WindowsFaults, EveryCallOfEveryKindFailsInTurn) {
                                ERROR_HANDLE_DISK_FULL, ERROR_IO_DEVICE, ERROR_LOCK_VIOLATION};
   const DWORD transient_errors[] = {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION,
                                     ERROR_LOCK_VIOLATION};
-  const std::string banner = text(texts::kBanner);
   std::map<std::string, std::size_t> faults_per_kind;
   std::size_t runs = 0;
   for (const Base& base : bases) {
@@ -290,47 +289,25 @@ TEST(WindowsFaults, EveryCallOfEveryKindFailsInTurn) {
       const std::string state = summary_state(base, dir);
       ASSERT_FALSE(calls.hits.empty()) << "the fault was not reached";
       EXPECT_TRUE(temporary_files(dir).empty() && temporary_files(dir + "/sub").empty()) << state;
+      const FaultedRun run{r.status, r.out, state};
+      const FaultBaseline before{plain.out, old_state, new_state, base.shown_path};
       if (f.action != CallFault::fail) {
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, plain.out);
-        EXPECT_EQ(state, new_state);
+        expect_nothing_changed(run, before);
         continue;
       }
-      const bool reported = r.status == 0 && r.out == plain.out;
       switch (target_of(calls.hits[0].first, calls.hits[0].second)) {
         case Target::log:
-        case Target::process:
-          if (reported) {
-            EXPECT_EQ(state, new_state);
-          } else {
-            EXPECT_EQ(r.status, 1);
-            EXPECT_TRUE(r.out == text(texts::kNoLog) || r.out == banner + text(texts::kLogUnreadable))
-                << r.out;
-            EXPECT_EQ(state, old_state);
-          }
+        case Target::process:  // what finds the log: the environment, the program's path
+          expect_log_fault(run, before);
           break;
         case Target::settings:
-          // Settings that cannot be opened or read are as none: no summary, no message.
-          EXPECT_TRUE(reported) << r.out;
-          EXPECT_TRUE(state == new_state || state == old_state) << state;
+          expect_settings_fault(run, before);
           break;
         case Target::summary:
-          if (reported) {
-            EXPECT_EQ(state, new_state);
-          } else {
-            EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.out, banner + summary_message(base.shown_path));
-            EXPECT_EQ(state, old_state);
-          }
+          expect_summary_fault(run, before);
           break;
       }
     }
   }
-  std::string figures;
-  std::size_t total = 0;
-  for (const auto& [kind, n] : faults_per_kind) {
-    figures += " " + kind + " " + std::to_string(n);
-    total += n;
-  }
-  std::cout << "faults injected: " << total << ";" << figures << "\n";
+  print_fault_figures(faults_per_kind);
 }
