@@ -22,17 +22,6 @@
 
 namespace {
 
-// `records` sessions of every month, none with fee 0.
-std::string log_of(int records) {
-  std::string log;
-  log.reserve(static_cast<std::size_t>(records) * 56);
-  for (int i = 0; i < records; ++i) {
-    log += record(1 + (i * 7) % 12, (i * 5) % 24, i % 3, (i * 13) % 60, (i * 29) % 60,
-                  10 + (i * 37) % 400);
-  }
-  return log;
-}
-
 ProgramRun run_in(const std::string& dir, const std::string& log_dir, const std::string& month) {
   ProgramRun run;
   run.arguments = {month};

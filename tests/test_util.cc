@@ -59,6 +59,16 @@ std::string record(int month, int start_hour, int hours, int minutes, int second
   return r + "\r\n";
 }
 
+std::string log_of(int records) {
+  std::string log;
+  log.reserve(static_cast<std::size_t>(records) * 56);
+  for (int i = 0; i < records; ++i) {
+    log += record(1 + (i * 7) % 12, (i * 5) % 24, i % 3, (i * 13) % 60, (i * 29) % 60,
+                  10 + (i * 37) % 400);
+  }
+  return log;
+}
+
 CapturedOutput::CapturedOutput() {
   out.write = [this](std::string_view bytes) {
     if (fail_writes) return false;

@@ -108,6 +108,8 @@ std::vector<std::string> list_dir(const std::string& dir);
 // A session record as the dial-up program writes it: 54 characters and CR LF, e.g.
 // "1996/05/10 07:12:00 00:12:40   120" padded with spaces.
 std::string record(int month, int start_hour, int hours, int minutes, int seconds, int fee);
+// A log of `records` sessions of every month in turn, none with fee 0, their other fields spread.
+std::string log_of(int records);
 
 // An output sink that keeps what it is given.
 struct CapturedOutput {

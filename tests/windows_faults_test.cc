@@ -21,14 +21,7 @@ namespace {
 
 // A log of several of the reader's buffers (65,520 bytes each): 5000 sessions, May and April
 // among them, no fee 0 (the first pass runs through it all).
-std::string big_log() {
-  std::string log;
-  for (int i = 0; i < 5000; ++i) {
-    log += record(1 + (i * 7) % 12, (i * 5) % 24, i % 3, (i * 13) % 60, (i * 29) % 60,
-                  10 + (i * 37) % 400);
-  }
-  return log;
-}
+std::string big_log() { return log_of(5000); }
 
 struct Outcome {
   int status;

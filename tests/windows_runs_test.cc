@@ -21,16 +21,6 @@ namespace {
 
 std::wstring wide(const std::string& utf8) { return fs_path(utf8).native(); }
 
-// A log with sessions in every month, none with fee 0.
-std::string log_of(int records) {
-  std::string log;
-  for (int i = 0; i < records; ++i) {
-    log += record(1 + (i * 7) % 12, (i * 5) % 24, i % 3, (i * 13) % 60, (i * 29) % 60,
-                  10 + (i * 37) % 400);
-  }
-  return log;
-}
-
 // A program started with its standard output into a file (or nowhere), with this process's
 // environment and `variables` over it.
 struct Started {
