@@ -2,7 +2,7 @@
 // tests that kill it at each step (tests/faulty_calls.h):
 //   PLOVIK_FAULT         the faults, "KIND:N:ACTION" parted by commas (see parse_faults)
 //   PLOVIK_FAULT_COUNTS  a file that gets one line "KIND COUNT" per kind called, at the end
-// The run itself is app/main.cc's.
+// The run itself is the program's (run_from_host).
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,16 +27,7 @@ int main(int argc, char** argv) {
   FaultyCalls faulty(parse_faults(variable(L"PLOVIK_FAULT")));
   host::use_windows_calls(&faulty.table);
 
-  RunInputs inputs;
-  inputs.arguments = host::arguments(argc, argv);
-  inputs.environment = [](const char* name) { return host::environment(name); };
-  inputs.date = host::local_date();
-  inputs.program_path = host::program_path(argc > 0 ? argv[0] : nullptr);
-  host::Console console = host::open_console();
-  Output out;
-  out.write = [&console](std::string_view bytes) { return host::console_write(console, bytes); };
-  out.finish = [&console] { return host::console_finish(console); };
-  const int status = run(inputs, out);
+  const int status = run_from_host(argc, argv);
 
   host::use_windows_calls(nullptr);
   const std::string counts = variable(L"PLOVIK_FAULT_COUNTS");
