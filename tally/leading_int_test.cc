@@ -57,11 +57,9 @@ TEST(SpacesThenDigits, TakesExactlyThatShapeAndReadsItAsLeadingInt) {
     const bool took = spaces_then_digits(t, value);
     EXPECT_EQ(took, shaped(t)) << '"' << t << '"';
     EXPECT_EQ(value, took ? leading_int(t) : -77) << '"' << t << '"';
-    // Whether the value is 0, for the same texts.
-    bool zero = false;
-    EXPECT_EQ(spaces_then_digits_zero(t, zero), took) << '"' << t << '"';
-    if (took) {
-      EXPECT_EQ(zero, value == 0) << '"' << t << '"';
+    // The check of the fees of other months' records: that shape, and not 0.
+    if (t.size() == 4) {
+      EXPECT_EQ(spaces_then_nonzero_digits(t.data()), took && value != 0) << '"' << t << '"';
     }
     shapes += took;
   };
@@ -83,4 +81,63 @@ TEST(SpacesThenDigits, TakesExactlyThatShapeAndReadsItAsLeadingInt) {
   wrap::i32 value = -77;
   EXPECT_FALSE(spaces_then_digits("12345", value));
   EXPECT_EQ(value, -77);
+}
+
+// The checks made on two and four fields at once give what the check of each alone gives, whatever
+// stands beside a field: every text of four bytes over the same alphabet, beside partners that
+// pass and that fail, among them a text of no digit at all (whose +1 carries into the next half)
+// and bytes over 0x89 (whose sums carry into the next byte).
+TEST(SpacesThenDigits, TwoFeesAtOnceAsEachAlone) {
+  const std::string alphabet = std::string(" 0159/:+-\t\r\x1a\x80\xff") + '\0';
+  const std::string partners[] = {"  12", "1234", "   0", "    ", "0000", "\xff\xff\xff\xff",
+                                  " 1 2", "\r\r12", "9999", "\x80" "999"};
+  std::string text(4, ' ');
+  for (std::size_t i = 0; i < alphabet.size() * alphabet.size() * alphabet.size() * alphabet.size();
+       ++i) {
+    std::size_t n = i;
+    for (char& c : text) {
+      c = alphabet[n % alphabet.size()];
+      n /= alphabet.size();
+    }
+    const bool alone = spaces_then_nonzero_digits(text.data());
+    for (const std::string& partner : partners) {
+      const bool other = spaces_then_nonzero_digits(partner.data());
+      EXPECT_EQ(both_spaces_then_nonzero_digits(text.data(), partner.data()), alone && other)
+          << '"' << text << "\" \"" << partner << '"';
+      EXPECT_EQ(both_spaces_then_nonzero_digits(partner.data(), text.data()), alone && other)
+          << '"' << partner << "\" \"" << text << '"';
+    }
+  }
+}
+
+// Two-digit fields as words: every pair of bytes, alone and among four, against the plain reading.
+TEST(TwoDigits, EveryWordAloneAndAmongFour) {
+  auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+  const std::uint16_t five = two_bytes("05"), twelve = two_bytes("12");
+  const std::uint16_t no_month = two_bytes("::");  // stands for a month no two digits give
+  for (unsigned w = 0; w <= 0xFFFF; ++w) {
+    const char bytes[2] = {static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)};
+    const std::uint16_t word = two_bytes(bytes);
+    const bool digits = digit(bytes[0]) && digit(bytes[1]);
+    ASSERT_EQ(two_digits(word), digits) << w;
+    EXPECT_EQ(both_two_digits(word, five), digits) << w;
+    EXPECT_EQ(both_two_digits(twelve, word), digits) << w;
+    // Among four, in every place, beside words that pass and a word that fails ("::").
+    for (int place = 0; place < 4; ++place) {
+      std::uint16_t words[4] = {five, twelve, two_bytes("99"), two_bytes("00")};
+      words[place] = word;
+      const std::uint64_t four = four_words(words[0], words[1], words[2], words[3]);
+      ASSERT_EQ(all_two_digits(four), digits) << w << " in place " << place;
+      if (digits) {
+        const unsigned value = (bytes[0] - '0') * 10u + (bytes[1] - '0');
+        EXPECT_EQ((two_digit_values(four) >> (16 * place)) & 0xFFFF, value) << w;
+        const bool has_five = place == 0 ? word == five : true;  // five stands first otherwise
+        EXPECT_EQ(none_is(four, five), !has_five) << w << " in place " << place;
+        EXPECT_FALSE(none_is(four, word)) << w;
+        EXPECT_TRUE(none_is(four, no_month)) << w;
+      }
+      words[(place + 1) % 4] = no_month;
+      EXPECT_FALSE(all_two_digits(four_words(words[0], words[1], words[2], words[3])));
+    }
+  }
 }

@@ -83,8 +83,8 @@ static_assert([] {
   return true;
 }(), "every field is read whole, within its record");
 
-// Records held at once; 65520 bytes.
-inline constexpr std::size_t kBufferRecords = 1170;
+// Records held at once; 131040 bytes.
+inline constexpr std::size_t kBufferRecords = 2340;
 
 // Bytes other than CR that reads have found, kept so that a read that crosses CR bytes does not
 // walk them again: every byte other than CR at the offsets [from, to) of the file, in order, with
@@ -208,9 +208,10 @@ inline bool plain_field(const char* record_bytes, wrap::i32& value) {
   return spaces_then_digits({record_bytes + field.offset, field.width}, value);
 }
 
-// As plain_field, but only whether the value is 0.
+// The bytes of a field of a record that plain_records gave, for checks of their own shape; the
+// same bounds hold as for plain_field.
 template <FieldSpec field>
-inline bool plain_zero(const char* record_bytes, bool& zero) {
+inline const char* field_bytes(const char* record_bytes) {
   static_assert(in_record_table(field), "a field read in place must be in kRecordFields");
-  return spaces_then_digits_zero({record_bytes + field.offset, field.width}, zero);
+  return record_bytes + field.offset;
 }

@@ -115,15 +115,56 @@ struct Record {
   i32 hours, minutes, start_hour, seconds;
 };
 
+// The month's field as two_bytes gives it when it holds `month` in two digits ("05"); for a month
+// of more digits or below 0, "::", which no two digits give (and which none_is takes).
+std::uint16_t two_digit_month(i16 month) {
+  if (month < 0 || month > 99) return two_bytes("::");
+  const char text[2] = {static_cast<char>('0' + month / 10), static_cast<char>('0' + month % 10)};
+  return two_bytes(text);
+}
+
+// The two months' fields in two digits, as two_digit_month gives them.
+struct MonthTexts {
+  std::uint16_t selected;
+  std::uint16_t previous;
+};
+
+// A record of either month as the dial-up program writes it: the month and the session's four
+// fields in two digits each, the fee spaces then digits. Its fields are read with one look at
+// their shape; any other record is left to record_in_place.
+inline bool session_record_in_place(const TallyMonths& months, MonthTexts texts,
+                                    const char* record, Record& fields) {
+  const std::uint16_t month = two_bytes(field_bytes<kMonthField>(record));
+  fields.tally = month == texts.selected   ? &months.this_month
+                 : month == texts.previous ? &months.last_month
+                                           : nullptr;
+  if (fields.tally == nullptr) return false;
+  const std::uint64_t session = four_words(two_bytes(field_bytes<kStartHourField>(record)),
+                                           two_bytes(field_bytes<kLengthHoursField>(record)),
+                                           two_bytes(field_bytes<kLengthMinutesField>(record)),
+                                           two_bytes(field_bytes<kLengthSecondsField>(record)));
+  // Bytes of the month that match "::" (a month of no two digits) are no month: two_digits says so.
+  const bool month_digits = two_digits(month), session_digits = all_two_digits(session);
+  if (!(month_digits & session_digits) || !plain_field<kFeeField>(record, fields.fee)) {
+    return false;
+  }
+  const std::uint64_t values = two_digit_values(session);
+  fields.start_hour = static_cast<i32>(values & 0xFF);
+  fields.hours = static_cast<i32>((values >> 16) & 0xFF);
+  fields.minutes = static_cast<i32>((values >> 32) & 0xFF);
+  fields.seconds = static_cast<i32>(values >> 48);
+  return true;
+}
+
 inline bool record_in_place(const TallyMonths& months, const char* record, Record& fields) {
   i32 month;
   if (!plain_field<kMonthField>(record, month)) return false;
   fields.tally = month_tally(wrap::to16(month), months);
   if (fields.tally == nullptr) {
     // Of a record of any other month the first pass needs only whether its fee reads 0.
-    bool zero = false;
-    if (!plain_zero<kFeeField>(record, zero)) return false;
-    fields.fee = zero ? 0 : 1;
+    i32 fee;
+    if (!plain_field<kFeeField>(record, fee)) return false;
+    fields.fee = fee == 0 ? 0 : 1;
     return true;
   }
   return plain_field<kFeeField>(record, fields.fee) &&
@@ -131,6 +172,43 @@ inline bool record_in_place(const TallyMonths& months, const char* record, Recor
          plain_field<kLengthMinutesField>(record, fields.minutes) &&
          plain_field<kStartHourField>(record, fields.start_hour) &&
          plain_field<kLengthSecondsField>(record, fields.seconds);
+}
+
+// Most records of a log are of neither month, with the month in two digits and a fee that does
+// not read 0, as the dial-up program writes them: neither pass adds anything for them and the
+// first does not end. The walk passes over those with one look at the two fields, four records at
+// a time where it can, and gives the first record from `record` on that is not such.
+inline bool other_month(const char* record, MonthTexts texts) {
+  const std::uint16_t month = two_bytes(field_bytes<kMonthField>(record));
+  const bool digits = two_digits(month);
+  const bool fee = spaces_then_nonzero_digits(field_bytes<kFeeField>(record));
+  return (month != texts.selected) & (month != texts.previous) & digits & fee;
+}
+
+inline bool four_other_months(const char* record, MonthTexts texts) {
+  auto month = [record](int i) {
+    return two_bytes(field_bytes<kMonthField>(record + i * kRecordSize));
+  };
+  auto fee = [record](int i) { return field_bytes<kFeeField>(record + i * kRecordSize); };
+  const std::uint64_t months = four_words(month(0), month(1), month(2), month(3));
+  // Worked out whole, without a branch between the checks.
+  const bool digits = all_two_digits(months);
+  const bool not_selected = none_is(months, texts.selected);
+  const bool not_previous = none_is(months, texts.previous);
+  const bool first_fees = both_spaces_then_nonzero_digits(fee(0), fee(1));
+  const bool last_fees = both_spaces_then_nonzero_digits(fee(2), fee(3));
+  return digits & not_selected & not_previous & first_fees & last_fees;
+}
+
+const char* pass_other_months(const char* record, const char* end, MonthTexts texts) {
+  for (;;) {
+    while (static_cast<std::uint64_t>(end - record) >= 4 * kRecordSize &&
+           four_other_months(record, texts)) {
+      record += 4 * kRecordSize;
+    }
+    if (record == end || !other_month(record, texts)) return record;
+    record += kRecordSize;
+  }
 }
 
 // What both passes add for a record read in place; the second pass goes on after it.
@@ -201,6 +279,7 @@ LogTally tally_log(TextFile& log, i16 selected, i16 previous, MonthTally& this_m
                    MonthTally& last_month) {
   const TallyMonths months{selected, previous, this_month, last_month};
   LogTally result{{PassStatus::ok, 0}, {PassStatus::ok, 0}};
+  const MonthTexts texts{two_digit_month(selected), two_digit_month(previous)};
   bool first_going = true, second_going = true;
   std::uint64_t k = 0;
   while (first_going && second_going) {
@@ -212,8 +291,16 @@ LogTally tally_log(TextFile& log, i16 selected, i16 previous, MonthTally& this_m
       const char* record = first_held;
       bool ended = false;
       for (; record != end; record += kRecordSize) {
+        // The records of either month come one after the other, a month's sessions together.
         Record fields;
-        if (!record_in_place(months, record, fields)) break;
+        if (!session_record_in_place(months, texts, record, fields)) {
+          record = pass_other_months(record, end, texts);
+          if (record == end) break;
+          if (!session_record_in_place(months, texts, record, fields) &&
+              !record_in_place(months, record, fields)) {
+            break;
+          }
+        }
         add_in_place(fields);
         if (fields.fee == 0) {  // the first pass ends with this record, the second goes on
           ended = true;
@@ -258,9 +345,4 @@ LogTally tally_log(TextFile& log, i16 selected, i16 previous, MonthTally& this_m
     }
   }
   return result;
-}
-
-i32 billed_minutes(i32 call_minutes, i32 length_seconds) {
-  if (call_minutes == 1) return 1;
-  return wrap::sub(call_minutes, length_seconds < 38 ? 1 : 0);
 }

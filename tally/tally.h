@@ -76,7 +76,10 @@ LogTally tally_log(TextFile& log, wrap::i16 selected, wrap::i16 previous, MonthT
 
 // The minutes the online service charges for a session: the call minutes less one when the
 // seconds are below 38, except that a single call minute stays 1.
-wrap::i32 billed_minutes(wrap::i32 call_minutes, wrap::i32 length_seconds);
+constexpr wrap::i32 billed_minutes(wrap::i32 call_minutes, wrap::i32 length_seconds) {
+  if (call_minutes == 1) return 1;
+  return wrap::sub(call_minutes, length_seconds < 38 ? 1 : 0);
+}
 
 inline constexpr wrap::i32 kYenPerBilledMinute = 20;
 
