@@ -205,6 +205,50 @@ TEST(Tally, RecordsOfEveryFormOverSeveralBuffers) {
   }
 }
 
+// The walk passes over runs of records of other months four at a time and reads the records of
+// either month with one look at their shape. A record of any other shape, at any place among four,
+// in a run of other months or of either month, must count as the passes count it.
+TEST(TallyLog, OddRecordsAtEveryPlaceInRuns) {
+  struct Odd {
+    const char* name;
+    std::size_t at;     // where the bytes go in the record
+    const char* bytes;
+  } odds[] = {
+      {"month \" 5\"", 5, " 5"},
+      {"month \"5 \"", 5, "5 "},
+      {"month \"::\", the text of no month", 5, "::"},
+      {"month of bytes over 0x89", 5, "\xff\xff"},
+      {"fee \"   0\"", 30, "   0"},
+      {"fee of spaces", 30, "    "},
+      {"fee \"0000\"", 30, "0000"},
+      {"fee \" 1 2\"", 30, " 1 2"},
+      {"fee with a CR", 30, "\r 12"},
+      {"fee with a Ctrl-Z", 30, "1\x1a 2"},
+      {"fee with a byte over 0x89", 30, "\xba" "999"},
+      {"hours \" 1\"", 20, " 1"},
+      {"seconds with a CR", 26, "\r5"},
+      {"start hour \"1:\"", 11, "1:"},
+  };
+  // Runs of 9 records: of other months (7, 8), then of the selected month and the one before.
+  const int months[] = {7, 8, 5, 4, 7};
+  constexpr int kRun = 9;
+  struct Months {
+    wrap::i16 selected, previous;
+  } tallied[] = {{5, 4}, {8, 7}, {100, 99}};
+  for (const Odd& odd : odds) {
+    for (int place = 0; place < 5 * kRun; ++place) {
+      SCOPED_TRACE(testing::Message() << odd.name << " in record " << place);
+      std::string log;
+      for (int i = 0; i < 5 * kRun; ++i) {
+        std::string r = record(months[i / kRun], 2 + i % 20, i % 3, i % 60, (i * 7) % 60, 10 + i);
+        if (i == place) r.replace(odd.at, std::string_view(odd.bytes).size(), odd.bytes);
+        log += r;
+      }
+      for (const Months& m : tallied) tally(log, m.selected, m.previous);
+    }
+  }
+}
+
 TEST(Tally, JanuaryWithDecember) {
   const std::string log = record(12, 8, 0, 1, 0, 10) + record(1, 8, 0, 1, 0, 20) +
                           record(12, 20, 0, 1, 0, 30);  // the same month of another year counts
