@@ -92,11 +92,12 @@ inline wrap::u32 first_byte_lowest(const char* bytes) {
   return word;
 }
 
-// Checks of the shape of fields for a walk that passes over the records of other months: of such
-// a record only whether its fee reads 0 counts. Each byte is xor'ed with '0', which gives a digit's
-// value (at most 9) and anything else more; adding 0x76 sets a byte's top bit exactly when it is
-// more than 9 (a byte over 0x89 has it set already, and its carry into the next byte can only set
-// that byte's top bit too, wrongly, but then the first byte fails the check anyway).
+// Checks of the shape of fields for the walk over a log, which takes most records as the dial-up
+// program writes them (months and the session's fields in two digits, fees spaces then digits)
+// several at a time. Each byte is xor'ed with '0', which gives a digit's value (at most 9) and
+// anything else more; adding 0x76 sets a byte's top bit exactly when it is more than 9 (a byte over
+// 0x89 has it set already, and its carry into the next byte can only set that byte's top bit too,
+// wrongly, but then the first byte fails the check anyway).
 
 // Whether the 4 bytes at `bytes` are spaces followed by digits that are not all '0' (so at least
 // one digit): the text that spaces_then_digits takes and reads as a value other than 0.
@@ -111,20 +112,10 @@ inline bool spaces_then_nonzero_digits(const char* bytes) {
   return shaped & ((x & ~others) != 0);
 }
 
-// spaces_then_nonzero_digits of both `a` and `b`, worked out at once for the two side by side in
-// one 64-bit word.
-inline bool both_spaces_then_nonzero_digits(const char* a, const char* b) {
-  using u64 = std::uint64_t;
-  constexpr u64 kOnes = 0x0101010101010101u;
-  const u64 word = first_byte_lowest(a) | u64{first_byte_lowest(b)} << 32;
-  const u64 x = word ^ ('0' * kOnes);
-  const u64 others = (((x | (x + 0x76 * kOnes)) & (0x80 * kOnes)) >> 7) * 0xFF;
-  // The first byte of each text is the lowest of its half. When the whole first text is no digits
-  // the carry of the +1 reaches the second half, but then the first text has no digit and fails.
-  constexpr u64 kFirstBytes = 0x0000000100000001u;
-  const bool shaped = ((others & (others + kFirstBytes)) | ((word ^ (' ' * kOnes)) & others)) == 0;
-  const u64 digits = x & ~others;
-  return shaped & (static_cast<wrap::u32>(digits) != 0) & ((digits >> 32) != 0);
+// The 2 bytes at `bytes` as one word, the first byte lowest, on a host of either byte order.
+inline std::uint16_t first_byte_lowest_2(const char* bytes) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[0]) |
+                                    static_cast<unsigned char>(bytes[1]) << 8);
 }
 
 // The 2 bytes at `bytes` as they lie in memory: two bytes compare equal as words when they are
@@ -135,13 +126,13 @@ inline std::uint16_t two_bytes(const char* bytes) {
   return word;
 }
 
-// Whether `word` (two_bytes) is two digits.
+// Whether `word` (two_bytes or first_byte_lowest_2) is two digits.
 constexpr bool two_digits(std::uint16_t word) {
   const wrap::u32 x = word ^ 0x3030u;
   return ((x | (x + 0x7676u)) & 0x8080u) == 0;
 }
 
-// Four words of two_bytes side by side in one 64-bit word, the first lowest.
+// Four words of two bytes side by side in one 64-bit word, the first lowest.
 constexpr std::uint64_t four_words(std::uint16_t a, std::uint16_t b, std::uint16_t c,
                                    std::uint16_t d) {
   return a | std::uint64_t{b} << 16 | std::uint64_t{c} << 32 | std::uint64_t{d} << 48;
@@ -154,30 +145,50 @@ constexpr bool all_two_digits(std::uint64_t words) {
   return ((x | (x + 0x76 * kOnes)) & (0x80 * kOnes)) == 0;
 }
 
-// The values of four words of four_words that all_two_digits vouches for, each in the low byte of
-// its 16-bit part (the high bytes are 0).
+// The values of four words of four_words that all_two_digits vouches for, each word read with
+// first_byte_lowest_2: each value in the low byte of its 16-bit part (the high bytes are 0).
 constexpr std::uint64_t two_digit_values(std::uint64_t words) {
   constexpr std::uint64_t kLowBytes = 0x00FF00FF00FF00FFu;
   const std::uint64_t d = words & 0x0F0F0F0F0F0F0F0Fu;  // each digit's value
-  // The first digit of a word is its low byte on a little-endian host, its high byte otherwise.
-  const std::uint64_t first = std::endian::native == std::endian::little ? d : d >> 8;
-  const std::uint64_t second = std::endian::native == std::endian::little ? d >> 8 : d;
-  return ((first & kLowBytes) * 10 + (second & kLowBytes)) & kLowBytes;
+  return ((d & kLowBytes) * 10 + ((d >> 8) & kLowBytes)) & kLowBytes;
 }
 
-// Whether none of four words of four_words that all_two_digits vouches for is `word`, whose two
-// bytes are each from '0' to '?' (0x30 to 0x3F): digits, or ':' and the like, which no digits
-// give. The xor of a digit with such a byte is at most 0x0F, so each of the four 16-bit parts of
-// the xor is at most 0x0F0F, and adding 0x7FFF sets its top bit exactly when it is not 0, without a
-// carry into the next.
-constexpr bool none_is(std::uint64_t words, std::uint16_t word) {
-  constexpr std::uint64_t kParts = 0x0001000100010001u;  // 1 in every 16-bit part
-  const std::uint64_t differ = ((words ^ (word * kParts)) + 0x7FFF * kParts) & (0x8000 * kParts);
-  return differ == 0x8000 * kParts;
+// The compiler's own vector types: SIMD instructions where the host has them, plain words
+// otherwise (the same arithmetic, lane by lane; the tests run on hosts of both kinds). Values of
+// these types never cross a function's boundary, so that no calling convention of one instruction
+// set is involved (a vector's bits are taken as another vector's with __builtin_bit_cast, which is
+// no function), and every product by a constant is written as shifts, which every host's vectors
+// have.
+using U32x4 = std::uint32_t __attribute__((vector_size(16)));
+using I32x4 = std::int32_t __attribute__((vector_size(16)));
+using U16x8 = std::uint16_t __attribute__((vector_size(16)));
+using U64x2 = std::uint64_t __attribute__((vector_size(16)));
+
+// spaces_then_nonzero_digits of each of the four texts of 4 bytes at `bytes` and the next three
+// `stride` bytes apart, worked out at once, one text in each 32-bit lane.
+inline bool four_spaces_then_nonzero_digits(const char* bytes, std::size_t stride) {
+  using u32 = wrap::u32;
+  const U32x4 word = {first_byte_lowest(bytes), first_byte_lowest(bytes + stride),
+                      first_byte_lowest(bytes + 2 * stride), first_byte_lowest(bytes + 3 * stride)};
+  const U32x4 x = word ^ u32{'0' * 0x01010101u};
+  const U32x4 top = (x | (x + u32{0x76767676u})) & u32{0x80808080u};  // the top bit: no digit
+  const U32x4 others = (top << 1) - (top >> 7);                         // 0xFF: no digit
+  const U32x4 bad = (others & (others + 1u)) | ((word ^ u32{0x20202020u}) & others);
+  // A lane is 0 where its text is shaped and has a digit other than '0'.
+  const U32x4 zero = __builtin_bit_cast(U32x4, (x & ~others) == 0u);  // all ones where it holds
+  const U64x2 any = __builtin_bit_cast(U64x2, bad | zero);
+  return (any[0] | any[1]) == 0;
 }
 
-// Whether both `a` and `b` (two_bytes) are two digits, worked out at once.
-constexpr bool both_two_digits(std::uint16_t a, std::uint16_t b) {
-  const wrap::u32 x = (a | wrap::u32{b} << 16) ^ 0x30303030u;
-  return ((x | (x + 0x76767676u)) & 0x80808080u) == 0;
+// Whether the eight words (two_bytes) at `bytes` and the next seven `stride` bytes apart are all
+// two digits and none of them `a` or `b`.
+inline bool eight_two_digits_neither(const char* bytes, std::size_t stride, std::uint16_t a,
+                                     std::uint16_t b) {
+  auto at = [bytes, stride](std::size_t i) { return two_bytes(bytes + i * stride); };
+  const U16x8 words = {at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7)};
+  const U16x8 x = words ^ std::uint16_t{0x3030};
+  const U16x8 not_digits = (x | (x + std::uint16_t{0x7676})) & std::uint16_t{0x8080};
+  const U16x8 either = __builtin_bit_cast(U16x8, (words == a) | (words == b));  // all ones where so
+  const U64x2 any = __builtin_bit_cast(U64x2, not_digits | either);
+  return (any[0] | any[1]) == 0;
 }

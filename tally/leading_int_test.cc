@@ -1,5 +1,6 @@
 #include "tally/leading_int.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -83,61 +84,73 @@ TEST(SpacesThenDigits, TakesExactlyThatShapeAndReadsItAsLeadingInt) {
   EXPECT_EQ(value, -77);
 }
 
-// The checks made on two and four fields at once give what the check of each alone gives, whatever
-// stands beside a field: every text of four bytes over the same alphabet, beside partners that
-// pass and that fail, among them a text of no digit at all (whose +1 carries into the next half)
-// and bytes over 0x89 (whose sums carry into the next byte).
-TEST(SpacesThenDigits, TwoFeesAtOnceAsEachAlone) {
+// The checks made on four and eight fields at once give what the check of each alone gives,
+// whatever stands beside a field: every text of four bytes over the same alphabet in every lane,
+// beside partners that pass and that fail, among them a text of no digit at all and bytes over
+// 0x89 (whose sums carry into the next byte).
+TEST(SpacesThenDigits, FourFeesAtOnceAsEachAlone) {
   const std::string alphabet = std::string(" 0159/:+-\t\r\x1a\x80\xff") + '\0';
   const std::string partners[] = {"  12", "1234", "   0", "    ", "0000", "\xff\xff\xff\xff",
-                                  " 1 2", "\r\r12", "9999", "\x80" "999"};
+                                  " 1 2", "\r\r12", "9999", "\x80" "999", "  -1"};
+  constexpr std::size_t kStride = 7;  // the texts need not lie next to each other
   std::string text(4, ' ');
-  for (std::size_t i = 0; i < alphabet.size() * alphabet.size() * alphabet.size() * alphabet.size();
-       ++i) {
+  std::size_t count = 1;
+  for (std::size_t i = 0; i < 4; ++i) count *= alphabet.size();
+  for (std::size_t i = 0; i < count; ++i) {
     std::size_t n = i;
     for (char& c : text) {
       c = alphabet[n % alphabet.size()];
       n /= alphabet.size();
     }
     const bool alone = spaces_then_nonzero_digits(text.data());
-    for (const std::string& partner : partners) {
-      const bool other = spaces_then_nonzero_digits(partner.data());
-      EXPECT_EQ(both_spaces_then_nonzero_digits(text.data(), partner.data()), alone && other)
-          << '"' << text << "\" \"" << partner << '"';
-      EXPECT_EQ(both_spaces_then_nonzero_digits(partner.data(), text.data()), alone && other)
-          << '"' << partner << "\" \"" << text << '"';
+    for (std::size_t place = 0; place < 4; ++place) {
+      std::string bytes(4 * kStride, '?');
+      bool all = alone;
+      for (std::size_t lane = 0; lane < 4; ++lane) {
+        const std::string& t =
+            lane == place ? text : partners[(i + lane + place) % std::size(partners)];
+        if (lane != place) all &= spaces_then_nonzero_digits(t.data());
+        bytes.replace(lane * kStride, 4, t);
+      }
+      ASSERT_EQ(four_spaces_then_nonzero_digits(bytes.data(), kStride), all)
+          << '"' << text << "\" in lane " << place;
     }
   }
 }
 
-// Two-digit fields as words: every pair of bytes, alone and among four, against the plain reading.
-TEST(TwoDigits, EveryWordAloneAndAmongFour) {
-  auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
-  const std::uint16_t five = two_bytes("05"), twelve = two_bytes("12");
+// Two-digit fields as words: every pair of bytes, alone, among four in one word and among eight,
+// against the plain reading.
+TEST(TwoDigits, EveryWordAloneAndAmongOthers) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const std::uint16_t five = two_bytes("05"), four = two_bytes("04");
   const std::uint16_t no_month = two_bytes("::");  // stands for a month no two digits give
+  const char* const others[] = {"12", "99", "00", "07", "10", "55", "01"};
+  constexpr std::size_t kStride = 5;
   for (unsigned w = 0; w <= 0xFFFF; ++w) {
-    const char bytes[2] = {static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)};
-    const std::uint16_t word = two_bytes(bytes);
-    const bool digits = digit(bytes[0]) && digit(bytes[1]);
-    ASSERT_EQ(two_digits(word), digits) << w;
-    EXPECT_EQ(both_two_digits(word, five), digits) << w;
-    EXPECT_EQ(both_two_digits(twelve, word), digits) << w;
-    // Among four, in every place, beside words that pass and a word that fails ("::").
-    for (int place = 0; place < 4; ++place) {
-      std::uint16_t words[4] = {five, twelve, two_bytes("99"), two_bytes("00")};
-      words[place] = word;
-      const std::uint64_t four = four_words(words[0], words[1], words[2], words[3]);
-      ASSERT_EQ(all_two_digits(four), digits) << w << " in place " << place;
+    const char text[2] = {static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)};
+    const bool digits = digit(text[0]) && digit(text[1]);
+    ASSERT_EQ(two_digits(two_bytes(text)), digits) << w;
+    ASSERT_EQ(two_digits(first_byte_lowest_2(text)), digits) << w;
+    for (std::size_t place = 0; place < 4; ++place) {
+      std::uint16_t words[4];
+      for (std::size_t i = 0; i < 4; ++i) words[i] = first_byte_lowest_2(others[i]);
+      words[place] = first_byte_lowest_2(text);
+      const std::uint64_t all = four_words(words[0], words[1], words[2], words[3]);
+      ASSERT_EQ(all_two_digits(all), digits) << w << " in place " << place;
       if (digits) {
-        const unsigned value = (bytes[0] - '0') * 10u + (bytes[1] - '0');
-        EXPECT_EQ((two_digit_values(four) >> (16 * place)) & 0xFFFF, value) << w;
-        const bool has_five = place == 0 ? word == five : true;  // five stands first otherwise
-        EXPECT_EQ(none_is(four, five), !has_five) << w << " in place " << place;
-        EXPECT_FALSE(none_is(four, word)) << w;
-        EXPECT_TRUE(none_is(four, no_month)) << w;
+        const unsigned value = (text[0] - '0') * 10u + (text[1] - '0');
+        EXPECT_EQ((two_digit_values(all) >> (16 * place)) & 0xFFFF, value) << w;
       }
-      words[(place + 1) % 4] = no_month;
-      EXPECT_FALSE(all_two_digits(four_words(words[0], words[1], words[2], words[3])));
+    }
+    for (const std::size_t place : {0, 3, 7}) {  // the first, a middle and the last
+      std::string bytes(8 * kStride, '?');
+      for (std::size_t i = 0; i < 8; ++i) bytes.replace(i * kStride, 2, others[i % 7]);
+      bytes.replace(place * kStride, 2, std::string(text, 2));
+      const bool is_five = two_bytes(text) == five, is_four = two_bytes(text) == four;
+      EXPECT_EQ(eight_two_digits_neither(bytes.data(), kStride, five, four),
+                digits && !is_five && !is_four)
+          << w << " in place " << place;
+      EXPECT_EQ(eight_two_digits_neither(bytes.data(), kStride, no_month, no_month), digits) << w;
     }
   }
 }

@@ -116,7 +116,7 @@ struct Record {
 };
 
 // The month's field as two_bytes gives it when it holds `month` in two digits ("05"); for a month
-// of more digits or below 0, "::", which no two digits give (and which none_is takes).
+// of more digits or below 0, "::", which no two digits give.
 std::uint16_t two_digit_month(i16 month) {
   if (month < 0 || month > 99) return two_bytes("::");
   const char text[2] = {static_cast<char>('0' + month / 10), static_cast<char>('0' + month % 10)};
@@ -139,10 +139,11 @@ inline bool session_record_in_place(const TallyMonths& months, MonthTexts texts,
                  : month == texts.previous ? &months.last_month
                                            : nullptr;
   if (fields.tally == nullptr) return false;
-  const std::uint64_t session = four_words(two_bytes(field_bytes<kStartHourField>(record)),
-                                           two_bytes(field_bytes<kLengthHoursField>(record)),
-                                           two_bytes(field_bytes<kLengthMinutesField>(record)),
-                                           two_bytes(field_bytes<kLengthSecondsField>(record)));
+  const std::uint64_t session =
+      four_words(first_byte_lowest_2(field_bytes<kStartHourField>(record)),
+                 first_byte_lowest_2(field_bytes<kLengthHoursField>(record)),
+                 first_byte_lowest_2(field_bytes<kLengthMinutesField>(record)),
+                 first_byte_lowest_2(field_bytes<kLengthSecondsField>(record)));
   // Bytes of the month that match "::" (a month of no two digits) are no month: two_digits says so.
   const bool month_digits = two_digits(month), session_digits = all_two_digits(session);
   if (!(month_digits & session_digits) || !plain_field<kFeeField>(record, fields.fee)) {
@@ -176,7 +177,7 @@ inline bool record_in_place(const TallyMonths& months, const char* record, Recor
 
 // Most records of a log are of neither month, with the month in two digits and a fee that does
 // not read 0, as the dial-up program writes them: neither pass adds anything for them and the
-// first does not end. The walk passes over those with one look at the two fields, four records at
+// first does not end. The walk passes over those with one look at the two fields, eight records at
 // a time where it can, and gives the first record from `record` on that is not such.
 inline bool other_month(const char* record, MonthTexts texts) {
   const std::uint16_t month = two_bytes(field_bytes<kMonthField>(record));
@@ -185,30 +186,97 @@ inline bool other_month(const char* record, MonthTexts texts) {
   return (month != texts.selected) & (month != texts.previous) & digits & fee;
 }
 
-inline bool four_other_months(const char* record, MonthTexts texts) {
-  auto month = [record](int i) {
-    return two_bytes(field_bytes<kMonthField>(record + i * kRecordSize));
-  };
-  auto fee = [record](int i) { return field_bytes<kFeeField>(record + i * kRecordSize); };
-  const std::uint64_t months = four_words(month(0), month(1), month(2), month(3));
-  // Worked out whole, without a branch between the checks.
-  const bool digits = all_two_digits(months);
-  const bool not_selected = none_is(months, texts.selected);
-  const bool not_previous = none_is(months, texts.previous);
-  const bool first_fees = both_spaces_then_nonzero_digits(fee(0), fee(1));
-  const bool last_fees = both_spaces_then_nonzero_digits(fee(2), fee(3));
-  return digits & not_selected & not_previous & first_fees & last_fees;
+inline bool eight_other_months(const char* record, MonthTexts texts) {
+  const bool months = eight_two_digits_neither(field_bytes<kMonthField>(record), kRecordSize,
+                                               texts.selected, texts.previous);
+  const char* fees = field_bytes<kFeeField>(record);
+  const bool first_fees = four_spaces_then_nonzero_digits(fees, kRecordSize);
+  const bool last_fees = four_spaces_then_nonzero_digits(fees + 4 * kRecordSize, kRecordSize);
+  return months & first_fees & last_fees;
 }
 
 const char* pass_other_months(const char* record, const char* end, MonthTexts texts) {
   for (;;) {
-    while (static_cast<std::uint64_t>(end - record) >= 4 * kRecordSize &&
-           four_other_months(record, texts)) {
-      record += 4 * kRecordSize;
+    while (static_cast<std::uint64_t>(end - record) >= 8 * kRecordSize &&
+           eight_other_months(record, texts)) {
+      record += 8 * kRecordSize;
     }
     if (record == end || !other_month(record, texts)) return record;
     record += kRecordSize;
   }
+}
+
+// Four records of one of the two months one after the other, as the dial-up program writes them
+// (the month and the session's fields in two digits, the fee spaces then digits), none with a fee
+// that reads 0, which would end the first pass at its record: their fields are checked, read and
+// added up at once, the four records in the four lanes of each vector. Any other four records
+// give false and add nothing.
+inline bool four_sessions_in_place(const TallyMonths& months, MonthTexts texts,
+                                   const char* record) {
+  using u32 = wrap::u32;
+  auto at = [record](int i) { return record + i * kRecordSize; };
+  auto month = [&at](int i) { return two_bytes(field_bytes<kMonthField>(at(i))); };
+  const std::uint64_t month_words = four_words(month(0), month(1), month(2), month(3));
+  constexpr std::uint64_t kParts = 0x0001000100010001u;  // 1 in each word
+  MonthTally* tally = month_words == texts.selected * kParts   ? &months.this_month
+                      : month_words == texts.previous * kParts ? &months.last_month
+                                                               : nullptr;
+  // Four equal months; bytes that match "::", which stands for a month of no two digits, are none.
+  if (tally == nullptr || !two_digits(month(0)) ||
+      !four_spaces_then_nonzero_digits(field_bytes<kFeeField>(record), kRecordSize)) {
+    return false;
+  }
+  // The session's fields in two digits; a word's first digit is its low byte.
+#define PLOVIK_FOUR(field)                                                               \
+  {first_byte_lowest_2(field_bytes<field>(at(0))), first_byte_lowest_2(field_bytes<field>(at(1))), \
+   first_byte_lowest_2(field_bytes<field>(at(2))), first_byte_lowest_2(field_bytes<field>(at(3)))}
+  const U32x4 start_hour = PLOVIK_FOUR(kStartHourField);
+  const U32x4 hours = PLOVIK_FOUR(kLengthHoursField);
+  const U32x4 minutes = PLOVIK_FOUR(kLengthMinutesField);
+  const U32x4 seconds = PLOVIK_FOUR(kLengthSecondsField);
+#undef PLOVIK_FOUR
+  const U32x4 xs = start_hour ^ 0x3030u, xh = hours ^ 0x3030u, xm = minutes ^ 0x3030u,
+              xc = seconds ^ 0x3030u;  // as two_digits
+  const U32x4 not_digits =
+      (xs | (xs + 0x7676u) | xh | (xh + 0x7676u) | xm | (xm + 0x7676u) | xc | (xc + 0x7676u)) &
+      0x8080u;
+  const U64x2 wrong = __builtin_bit_cast(U64x2, not_digits);
+  if ((wrong[0] | wrong[1]) != 0) return false;
+
+  // The values. Of the fee, spaces count as leading zeros (a space xor '0' has 0 in its low four
+  // bits), as in spaces_then_digits.
+  const U32x4 h_tens = hours & 0xFu, m_tens = minutes & 0xFu, c_tens = seconds & 0xFu,
+              st_tens = start_hour & 0xFu;
+  const U32x4 h = (h_tens << 3) + (h_tens << 1) + ((hours >> 8) & 0xFu);
+  const U32x4 m = (m_tens << 3) + (m_tens << 1) + ((minutes >> 8) & 0xFu);
+  const U32x4 c = (c_tens << 3) + (c_tens << 1) + ((seconds >> 8) & 0xFu);
+  const U32x4 st = (st_tens << 3) + (st_tens << 1) + ((start_hour >> 8) & 0xFu);
+  const U32x4 fee = {first_byte_lowest(field_bytes<kFeeField>(at(0))),
+                     first_byte_lowest(field_bytes<kFeeField>(at(1))),
+                     first_byte_lowest(field_bytes<kFeeField>(at(2))),
+                     first_byte_lowest(field_bytes<kFeeField>(at(3)))};
+  const U32x4 digits = (fee ^ u32{'0' * 0x01010101u}) & 0x0F0F0F0Fu;
+  const U32x4 pairs = ((digits << 3) + (digits << 1) + (digits >> 8)) & 0x00FF00FFu;
+  const U32x4 yen = ((pairs << 6) + (pairs << 5) + (pairs << 2) + (pairs >> 16)) & 0xFFFFu;
+  // As add_session: call minutes, and the billed minutes one less below 38 seconds unless the
+  // call is a single minute. Every value is small, so compared as signed lanes; a comparison
+  // gives all ones (-1) in a lane where it holds.
+  const U32x4 call = (h << 6) - (h << 2) + m + 1u;
+  const I32x4 signed_c = __builtin_bit_cast(I32x4, c), signed_st = __builtin_bit_cast(I32x4, st);
+  const U32x4 one_less = __builtin_bit_cast(U32x4, signed_c < 38) &
+                         ~__builtin_bit_cast(U32x4, __builtin_bit_cast(I32x4, call) == 1);
+  const U32x4 billed = call + one_less;
+  const U32x4 early = __builtin_bit_cast(U32x4, (signed_st > 2) & (signed_st < 12));
+  auto sum = [](u32 a, u32 b, u32 c2, u32 d) { return wrap::to32(a + b + c2 + d); };
+  tally->phone_charge = wrap::add(tally->phone_charge, sum(yen[0], yen[1], yen[2], yen[3]));
+  tally->call_minutes = wrap::add(tally->call_minutes, sum(call[0], call[1], call[2], call[3]));
+  tally->service_charge =
+      wrap::add(tally->service_charge,
+                wrap::mul(sum(billed[0], billed[1], billed[2], billed[3]), kYenPerBilledMinute));
+  tally->logins = wrap::add(tally->logins, 4);
+  tally->early_logins =
+      wrap::sub(tally->early_logins, sum(early[0], early[1], early[2], early[3]));
+  return true;
 }
 
 // What both passes add for a record read in place; the second pass goes on after it.
@@ -267,7 +335,8 @@ PassResult tally_sessions(TextFile& log, i16 selected, i16 previous, MonthTally&
 
 // Reading the fields of both passes record by record, instead of one pass after the other,
 // changes no value: every field is read at its own offset, and the log does not change while it
-// is read.
+// is read. Neither does adding up four records' values at once: the totals wrap around modulo
+// 2^32, where sums come out the same in any order.
 //
 // A read error ends the pass that meets it where that pass alone would have met it: the reader
 // fills its buffer from the record that a read first needs outside it, which is the same record
@@ -292,6 +361,11 @@ LogTally tally_log(TextFile& log, i16 selected, i16 previous, MonthTally& this_m
       bool ended = false;
       for (; record != end; record += kRecordSize) {
         // The records of either month come one after the other, a month's sessions together.
+        while (static_cast<std::uint64_t>(end - record) >= 4 * kRecordSize &&
+               four_sessions_in_place(months, texts, record)) {
+          record += 4 * kRecordSize;
+        }
+        if (record == end) break;
         Record fields;
         if (!session_record_in_place(months, texts, record, fields)) {
           record = pass_other_months(record, end, texts);

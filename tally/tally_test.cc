@@ -205,9 +205,10 @@ TEST(Tally, RecordsOfEveryFormOverSeveralBuffers) {
   }
 }
 
-// The walk passes over runs of records of other months four at a time and reads the records of
-// either month with one look at their shape. A record of any other shape, at any place among four,
-// in a run of other months or of either month, must count as the passes count it.
+// The walk passes over runs of records of other months eight at a time and reads runs of records
+// of either month four at a time, and any other record of either month with one look at its
+// shape. A record of any other shape, or with values on the edges of the rules, at any place in a
+// run of other months or of either month, must count as the passes count it.
 TEST(TallyLog, OddRecordsAtEveryPlaceInRuns) {
   struct Odd {
     const char* name;
@@ -228,6 +229,14 @@ TEST(TallyLog, OddRecordsAtEveryPlaceInRuns) {
       {"hours \" 1\"", 20, " 1"},
       {"seconds with a CR", 26, "\r5"},
       {"start hour \"1:\"", 11, "1:"},
+      // Plain records whose values sit on the rules' edges.
+      {"a single call minute under 38 seconds", 20, "00:00:37"},  // billed 1, not 0
+      {"a single call minute of 38 seconds", 20, "00:00:38"},
+      {"start hour 02", 11, "02"},  // not early
+      {"start hour 03", 11, "03"},  // early
+      {"start hour 11", 11, "11"},  // early
+      {"start hour 12", 11, "12"},  // not early
+      {"fee 9999", 30, "9999"},
   };
   // Runs of 9 records: of other months (7, 8), then of the selected month and the one before.
   const int months[] = {7, 8, 5, 4, 7};
