@@ -83,8 +83,8 @@ static_assert([] {
   return true;
 }(), "every field is read whole, within its record");
 
-// Records held at once; 131040 bytes.
-inline constexpr std::size_t kBufferRecords = 2340;
+// Records held at once; 65520 bytes.
+inline constexpr std::size_t kBufferRecords = 1170;
 
 // Bytes other than CR that reads have found, kept so that a read that crosses CR bytes does not
 // walk them again: every byte other than CR at the offsets [from, to) of the file, in order, with
