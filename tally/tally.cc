@@ -206,77 +206,93 @@ const char* pass_other_months(const char* record, const char* end, MonthTexts te
   }
 }
 
-// Four records of one of the two months one after the other, as the dial-up program writes them
-// (the month and the session's fields in two digits, the fee spaces then digits), none with a fee
-// that reads 0, which would end the first pass at its record: their fields are checked, read and
-// added up at once, the four records in the four lanes of each vector. Any other four records
-// give false and add nothing.
-inline bool four_sessions_in_place(const TallyMonths& months, MonthTexts texts,
-                                   const char* record) {
+// Records of one of the two months one after the other, as the dial-up program writes them (the
+// month and the session's fields in two digits, the fee spaces then digits), none with a fee
+// that reads 0, which would end the first pass at its record: they are taken four at a time, their
+// fields checked and read at once, the four records in the four lanes of each vector, and added
+// up in vectors. Gives the first record from `record` on that is not taken: the first of four
+// records of which one is not such, or of another month than the first four.
+inline const char* pass_sessions(const TallyMonths& months, MonthTexts texts, const char* record,
+                                 const char* end) {
   using u32 = wrap::u32;
-  auto at = [record](int i) { return record + i * kRecordSize; };
-  auto month = [&at](int i) { return two_bytes(field_bytes<kMonthField>(at(i))); };
-  const std::uint64_t month_words = four_words(month(0), month(1), month(2), month(3));
   constexpr std::uint64_t kParts = 0x0001000100010001u;  // 1 in each word
-  MonthTally* tally = month_words == texts.selected * kParts   ? &months.this_month
-                      : month_words == texts.previous * kParts ? &months.last_month
-                                                               : nullptr;
-  // Four equal months; bytes that match "::", which stands for a month of no two digits, are none.
-  if (tally == nullptr || !two_digits(month(0)) ||
-      !four_spaces_then_nonzero_digits(field_bytes<kFeeField>(record), kRecordSize)) {
-    return false;
-  }
-  // The session's fields in two digits; a word's first digit is its low byte.
-#define PLOVIK_FOUR(field)                                                               \
+  auto month_words = [](const char* four) {
+    auto month = [four](int i) {
+      return two_bytes(field_bytes<kMonthField>(four + i * kRecordSize));
+    };
+    return four_words(month(0), month(1), month(2), month(3));
+  };
+  if (static_cast<std::uint64_t>(end - record) < 4 * kRecordSize) return record;
+  const std::uint64_t run_months = month_words(record);
+  MonthTally* tally = run_months == texts.selected * kParts   ? &months.this_month
+                      : run_months == texts.previous * kParts ? &months.last_month
+                                                              : nullptr;
+  // Bytes that match "::", which stands for a month of no two digits, are no month.
+  if (tally == nullptr || !two_digits(static_cast<std::uint16_t>(run_months))) return record;
+  const char* const first = record;
+  U32x4 yen_sum = {}, call_sum = {}, billed_sum = {}, early_sum = {};
+  for (; static_cast<std::uint64_t>(end - record) >= 4 * kRecordSize; record += 4 * kRecordSize) {
+    auto at = [record](int i) { return record + i * kRecordSize; };
+    if (month_words(record) != run_months ||
+        !four_spaces_then_nonzero_digits(field_bytes<kFeeField>(record), kRecordSize)) {
+      break;
+    }
+    // The session's fields in two digits; a word's first digit is its low byte.
+#define PLOVIK_FOUR(field)                                                                   \
   {first_byte_lowest_2(field_bytes<field>(at(0))), first_byte_lowest_2(field_bytes<field>(at(1))), \
    first_byte_lowest_2(field_bytes<field>(at(2))), first_byte_lowest_2(field_bytes<field>(at(3)))}
-  const U32x4 start_hour = PLOVIK_FOUR(kStartHourField);
-  const U32x4 hours = PLOVIK_FOUR(kLengthHoursField);
-  const U32x4 minutes = PLOVIK_FOUR(kLengthMinutesField);
-  const U32x4 seconds = PLOVIK_FOUR(kLengthSecondsField);
+    const U32x4 start_hour = PLOVIK_FOUR(kStartHourField);
+    const U32x4 hours = PLOVIK_FOUR(kLengthHoursField);
+    const U32x4 minutes = PLOVIK_FOUR(kLengthMinutesField);
+    const U32x4 seconds = PLOVIK_FOUR(kLengthSecondsField);
 #undef PLOVIK_FOUR
-  const U32x4 xs = start_hour ^ 0x3030u, xh = hours ^ 0x3030u, xm = minutes ^ 0x3030u,
-              xc = seconds ^ 0x3030u;  // as two_digits
-  const U32x4 not_digits =
-      (xs | (xs + 0x7676u) | xh | (xh + 0x7676u) | xm | (xm + 0x7676u) | xc | (xc + 0x7676u)) &
-      0x8080u;
-  const U64x2 wrong = __builtin_bit_cast(U64x2, not_digits);
-  if ((wrong[0] | wrong[1]) != 0) return false;
+    const U32x4 xs = start_hour ^ 0x3030u, xh = hours ^ 0x3030u, xm = minutes ^ 0x3030u,
+                xc = seconds ^ 0x3030u;  // as two_digits
+    const U32x4 not_digits =
+        (xs | (xs + 0x7676u) | xh | (xh + 0x7676u) | xm | (xm + 0x7676u) | xc | (xc + 0x7676u)) &
+        0x8080u;
+    const U64x2 wrong = __builtin_bit_cast(U64x2, not_digits);
+    if ((wrong[0] | wrong[1]) != 0) break;
 
-  // The values. Of the fee, spaces count as leading zeros (a space xor '0' has 0 in its low four
-  // bits), as in spaces_then_digits.
-  const U32x4 h_tens = hours & 0xFu, m_tens = minutes & 0xFu, c_tens = seconds & 0xFu,
-              st_tens = start_hour & 0xFu;
-  const U32x4 h = (h_tens << 3) + (h_tens << 1) + ((hours >> 8) & 0xFu);
-  const U32x4 m = (m_tens << 3) + (m_tens << 1) + ((minutes >> 8) & 0xFu);
-  const U32x4 c = (c_tens << 3) + (c_tens << 1) + ((seconds >> 8) & 0xFu);
-  const U32x4 st = (st_tens << 3) + (st_tens << 1) + ((start_hour >> 8) & 0xFu);
-  const U32x4 fee = {first_byte_lowest(field_bytes<kFeeField>(at(0))),
-                     first_byte_lowest(field_bytes<kFeeField>(at(1))),
-                     first_byte_lowest(field_bytes<kFeeField>(at(2))),
-                     first_byte_lowest(field_bytes<kFeeField>(at(3)))};
-  const U32x4 digits = (fee ^ u32{'0' * 0x01010101u}) & 0x0F0F0F0Fu;
-  const U32x4 pairs = ((digits << 3) + (digits << 1) + (digits >> 8)) & 0x00FF00FFu;
-  const U32x4 yen = ((pairs << 6) + (pairs << 5) + (pairs << 2) + (pairs >> 16)) & 0xFFFFu;
-  // As add_session: call minutes, and the billed minutes one less below 38 seconds unless the
-  // call is a single minute. Every value is small, so compared as signed lanes; a comparison
-  // gives all ones (-1) in a lane where it holds.
-  const U32x4 call = (h << 6) - (h << 2) + m + 1u;
-  const I32x4 signed_c = __builtin_bit_cast(I32x4, c), signed_st = __builtin_bit_cast(I32x4, st);
-  const U32x4 one_less = __builtin_bit_cast(U32x4, signed_c < 38) &
-                         ~__builtin_bit_cast(U32x4, __builtin_bit_cast(I32x4, call) == 1);
-  const U32x4 billed = call + one_less;
-  const U32x4 early = __builtin_bit_cast(U32x4, (signed_st > 2) & (signed_st < 12));
-  auto sum = [](u32 a, u32 b, u32 c2, u32 d) { return wrap::to32(a + b + c2 + d); };
-  tally->phone_charge = wrap::add(tally->phone_charge, sum(yen[0], yen[1], yen[2], yen[3]));
-  tally->call_minutes = wrap::add(tally->call_minutes, sum(call[0], call[1], call[2], call[3]));
-  tally->service_charge =
-      wrap::add(tally->service_charge,
-                wrap::mul(sum(billed[0], billed[1], billed[2], billed[3]), kYenPerBilledMinute));
-  tally->logins = wrap::add(tally->logins, 4);
+    // The values. Of the fee, spaces count as leading zeros (a space xor '0' has 0 in its low
+    // four bits), as in spaces_then_digits.
+    const U32x4 h_tens = hours & 0xFu, m_tens = minutes & 0xFu, c_tens = seconds & 0xFu,
+                st_tens = start_hour & 0xFu;
+    const U32x4 h = (h_tens << 3) + (h_tens << 1) + ((hours >> 8) & 0xFu);
+    const U32x4 m = (m_tens << 3) + (m_tens << 1) + ((minutes >> 8) & 0xFu);
+    const U32x4 c = (c_tens << 3) + (c_tens << 1) + ((seconds >> 8) & 0xFu);
+    const U32x4 st = (st_tens << 3) + (st_tens << 1) + ((start_hour >> 8) & 0xFu);
+    const U32x4 fee = {first_byte_lowest(field_bytes<kFeeField>(at(0))),
+                       first_byte_lowest(field_bytes<kFeeField>(at(1))),
+                       first_byte_lowest(field_bytes<kFeeField>(at(2))),
+                       first_byte_lowest(field_bytes<kFeeField>(at(3)))};
+    const U32x4 digits = (fee ^ u32{'0' * 0x01010101u}) & 0x0F0F0F0Fu;
+    const U32x4 pairs = ((digits << 3) + (digits << 1) + (digits >> 8)) & 0x00FF00FFu;
+    yen_sum += ((pairs << 6) + (pairs << 5) + (pairs << 2) + (pairs >> 16)) & 0xFFFFu;
+    // As add_session: call minutes, and the billed minutes one less below 38 seconds unless the
+    // call is a single minute. Every value is small, so compared as signed lanes; a comparison
+    // gives all ones (-1) in a lane where it holds.
+    const U32x4 call = (h << 6) - (h << 2) + m + 1u;
+    const I32x4 signed_c = __builtin_bit_cast(I32x4, c), signed_st = __builtin_bit_cast(I32x4, st);
+    const U32x4 one_less = __builtin_bit_cast(U32x4, signed_c < 38) &
+                           ~__builtin_bit_cast(U32x4, __builtin_bit_cast(I32x4, call) == 1);
+    call_sum += call;
+    billed_sum += call + one_less;
+    early_sum -= __builtin_bit_cast(U32x4, (signed_st > 2) & (signed_st < 12));
+  }
+  // The lanes' sums wrap around as the totals do.
+  auto sum = [](u32 a, u32 b, u32 c, u32 d) { return wrap::to32(a + b + c + d); };
+  tally->phone_charge =
+      wrap::add(tally->phone_charge, sum(yen_sum[0], yen_sum[1], yen_sum[2], yen_sum[3]));
+  tally->call_minutes =
+      wrap::add(tally->call_minutes, sum(call_sum[0], call_sum[1], call_sum[2], call_sum[3]));
+  const i32 billed = sum(billed_sum[0], billed_sum[1], billed_sum[2], billed_sum[3]);
+  tally->service_charge = wrap::add(tally->service_charge, wrap::mul(billed, kYenPerBilledMinute));
+  const auto taken = static_cast<u32>(static_cast<std::uint64_t>(record - first) / kRecordSize);
+  tally->logins = wrap::add(tally->logins, wrap::to32(taken));
   tally->early_logins =
-      wrap::sub(tally->early_logins, sum(early[0], early[1], early[2], early[3]));
-  return true;
+      wrap::add(tally->early_logins, sum(early_sum[0], early_sum[1], early_sum[2], early_sum[3]));
+  return record;
 }
 
 // What both passes add for a record read in place; the second pass goes on after it.
@@ -361,10 +377,7 @@ LogTally tally_log(TextFile& log, i16 selected, i16 previous, MonthTally& this_m
       bool ended = false;
       for (; record != end; record += kRecordSize) {
         // The records of either month come one after the other, a month's sessions together.
-        while (static_cast<std::uint64_t>(end - record) >= 4 * kRecordSize &&
-               four_sessions_in_place(months, texts, record)) {
-          record += 4 * kRecordSize;
-        }
+        record = pass_sessions(months, texts, record, end);
         if (record == end) break;
         Record fields;
         if (!session_record_in_place(months, texts, record, fields)) {
