@@ -1,6 +1,7 @@
 #include "tally/log_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -34,7 +35,9 @@ bool refill(TextFile& text, std::uint64_t offset) {
 }
 
 // The first byte in [p, end) that is no CR, or `end`. Eight bytes at a time while there are
-// eight: a word of CRs is the same word on any host.
+// eight: a word of CRs is the same word on any host, and in a word xor'ed with it the first byte
+// that is no CR is the first that is not 0, the lowest on a little-endian host, the highest on a
+// big-endian one.
 const char* skip_crs(const char* p, const char* end) {
   constexpr std::uint64_t kCRs = 0x0D0D0D0D0D0D0D0Dull;
   static_assert('\r' == 0x0D);
@@ -42,7 +45,11 @@ const char* skip_crs(const char* p, const char* end) {
   while (end - p >= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
-    if (word != kCRs) break;
+    if (const std::uint64_t others = word ^ kCRs; others != 0) {
+      const int bits = std::endian::native == std::endian::little ? std::countr_zero(others)
+                                                                  : std::countl_zero(others);
+      return p + bits / 8;
+    }
     p += 8;
   }
   while (p != end && *p == '\r') ++p;

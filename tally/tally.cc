@@ -196,13 +196,14 @@ inline bool eight_other_months(const char* record, MonthTexts texts) {
 }
 
 const char* pass_other_months(const char* record, const char* end, MonthTexts texts) {
+  // One record first: a record that is not such (of a damaged log, say) costs one look.
   for (;;) {
+    if (record == end || !other_month(record, texts)) return record;
+    record += kRecordSize;
     while (static_cast<std::uint64_t>(end - record) >= 8 * kRecordSize &&
            eight_other_months(record, texts)) {
       record += 8 * kRecordSize;
     }
-    if (record == end || !other_month(record, texts)) return record;
-    record += kRecordSize;
   }
 }
 
