@@ -173,20 +173,16 @@ FieldRead read_text_found(TextFile& text, std::uint64_t offset, std::size_t widt
       ++found.first;
     }
   }
-  // The first byte kept at or past `offset`.
+  // The first byte kept at or past `offset` from byte n on.
   auto first_at_offset = [&found, offset](std::uint64_t n) {
-    std::uint64_t end = found.last;
-    while (n != end) {
-      const std::uint64_t mid = n + (end - n) / 2;
-      if (found.offsets[mid % kTextKept] < offset) {
-        n = mid + 1;
-      } else {
-        end = mid;
-      }
-    }
+    while (n != found.last && found.offsets[n % kTextKept] < offset) ++n;
     return n;
   };
-  std::uint64_t n = first_at_offset(found.first);
+  // Looked for from where the last read's bytes were: the reads of a record lie within
+  // kRecordSize bytes of each other and move on with the records, so it is a few bytes away.
+  std::uint64_t n = std::clamp(found.near, found.first, found.last);
+  while (n != found.first && found.offsets[(n - 1) % kTextKept] >= offset) --n;
+  n = first_at_offset(n);
 
   char kept[kMaxFieldWidth];
   FieldRead read{0, 0, false};
@@ -207,6 +203,7 @@ FieldRead read_text_found(TextFile& text, std::uint64_t offset, std::size_t widt
     }
     kept[read.kept++] = c;
   }
+  found.near = n;
   read.value = leading_int({kept, read.kept});
   return read;
 }

@@ -97,6 +97,7 @@ struct TextFound {
   // The bytes kept, numbered from the first ever found: number n is at [n % kTextKept].
   std::uint64_t first = 0;
   std::uint64_t last = 0;  // one past the newest
+  std::uint64_t near = 0;  // where the last read's bytes were: the next read's are near it
   std::uint64_t offsets[kTextKept];
   char bytes[kTextKept];
 };
