@@ -180,7 +180,7 @@ FieldRead read_text_found(TextFile& text, std::uint64_t offset, std::size_t widt
   };
   // Looked for from where the last read's bytes were: the reads of a record lie within
   // kRecordSize bytes of each other and move on with the records, so it is a few bytes away.
-  std::uint64_t n = std::clamp(found.near, found.first, found.last);
+  std::uint64_t n = std::clamp(found.last_read, found.first, found.last);
   while (n != found.first && found.offsets[(n - 1) % kTextKept] >= offset) --n;
   n = first_at_offset(n);
 
@@ -203,7 +203,7 @@ FieldRead read_text_found(TextFile& text, std::uint64_t offset, std::size_t widt
     }
     kept[read.kept++] = c;
   }
-  found.near = n;
+  found.last_read = n;
   read.value = leading_int({kept, read.kept});
   return read;
 }

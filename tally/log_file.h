@@ -83,8 +83,8 @@ static_assert([] {
   return true;
 }(), "every field is read whole, within its record");
 
-// Records held at once; 65520 bytes.
-inline constexpr std::size_t kBufferRecords = 1170;
+// Records held at once; 98280 bytes.
+inline constexpr std::size_t kBufferRecords = 1755;
 
 // Bytes other than CR that reads have found, kept so that a read that crosses CR bytes does not
 // walk them again: every byte other than CR at the offsets [from, to) of the file, in order, with
@@ -97,7 +97,7 @@ struct TextFound {
   // The bytes kept, numbered from the first ever found: number n is at [n % kTextKept].
   std::uint64_t first = 0;
   std::uint64_t last = 0;  // one past the newest
-  std::uint64_t near = 0;  // where the last read's bytes were: the next read's are near it
+  std::uint64_t last_read = 0;  // where the last read's bytes were: the next read's are near
   std::uint64_t offsets[kTextKept];
   char bytes[kTextKept];
 };

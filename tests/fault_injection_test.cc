@@ -22,7 +22,7 @@
 
 namespace {
 
-// A log of several of the reader's buffers (65,520 bytes each): 5000 sessions, May and April
+// A log of several of the reader's buffers (98,280 bytes each): 5000 sessions, May and April
 // among them, no fee 0 (the first pass runs through it all).
 std::string big_log() { return log_of(5000); }
 
@@ -178,7 +178,7 @@ TEST_F(FaultInjection, EveryCallOfEveryKindFailsInTurn) {
     ASSERT_EQ(with_library.out, plain.out);
     ASSERT_EQ(summary_state(base, counted_dir), new_state);
     const std::map<std::string, long> counts = read_call_counts(work / "counts");
-    ASSERT_GE(counts.count("pread") ? counts.at("pread") : 0, 5);  // the log fills 5 buffers, read once
+    ASSERT_GE(counts.count("pread") ? counts.at("pread") : 0, 3);  // the log fills 3 buffers, read once
     if (!base.settings.empty()) {
       ASSERT_NE(old_state, new_state);
     }

@@ -19,7 +19,7 @@
 
 namespace {
 
-// A log of several of the reader's buffers (65,520 bytes each): 5000 sessions, May and April
+// A log of several of the reader's buffers (98,280 bytes each): 5000 sessions, May and April
 // among them, no fee 0 (the first pass runs through it all).
 std::string big_log() { return log_of(5000); }
 
@@ -249,7 +249,7 @@ TEST(WindowsFaults, EveryCallOfEveryKindFailsInTurn) {
     if (!base.settings.empty()) {
       ASSERT_NE(old_state, new_state);
     }
-    ASSERT_GE(counts["read_file"], 5);  // the log fills 5 buffers
+    ASSERT_GE(counts["read_file"], 3);  // the log fills 3 buffers
 
     std::vector<CallFault> faults;
     for (const auto& [kind, count] : counts) {
