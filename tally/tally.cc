@@ -238,38 +238,46 @@ inline const char* pass_sessions(const TallyMonths& months, MonthTexts texts, co
         !four_spaces_then_nonzero_digits(field_bytes<kFeeField>(record), kRecordSize)) {
       break;
     }
-    // The session's fields in two digits; a word's first digit is its low byte.
-#define PLOVIK_FOUR(field)                                                                   \
-  {first_byte_lowest_2(field_bytes<field>(at(0))), first_byte_lowest_2(field_bytes<field>(at(1))), \
-   first_byte_lowest_2(field_bytes<field>(at(2))), first_byte_lowest_2(field_bytes<field>(at(3)))}
-    const U32x4 start_hour = PLOVIK_FOUR(kStartHourField);
-    const U32x4 hours = PLOVIK_FOUR(kLengthHoursField);
-    const U32x4 minutes = PLOVIK_FOUR(kLengthMinutesField);
-    const U32x4 seconds = PLOVIK_FOUR(kLengthSecondsField);
-#undef PLOVIK_FOUR
-    const U32x4 xs = start_hour ^ 0x3030u, xh = hours ^ 0x3030u, xm = minutes ^ 0x3030u,
-                xc = seconds ^ 0x3030u;  // as two_digits
-    const U32x4 not_digits =
-        (xs | (xs + 0x7676u) | xh | (xh + 0x7676u) | xm | (xm + 0x7676u) | xc | (xc + 0x7676u)) &
-        0x8080u;
+    // The session's fields in two digits, a word's first digit its low byte, two fields of a
+    // record side by side in the 16-bit lanes of one 32-bit lane: hours and minutes, seconds and
+    // start hour. Of the two 16-bit lanes the first is the 32-bit lane's low half on a
+    // little-endian host, its high half on a big-endian one.
+    auto word = [](const char* bytes) { return first_byte_lowest_2(bytes); };
+#define PLOVIK_TWO(low, high)                                                                    \
+  {word(field_bytes<low>(at(0))), word(field_bytes<high>(at(0))), word(field_bytes<low>(at(1))), \
+   word(field_bytes<high>(at(1))), word(field_bytes<low>(at(2))), word(field_bytes<high>(at(2))), \
+   word(field_bytes<low>(at(3))), word(field_bytes<high>(at(3)))}
+    const U16x8 length = PLOVIK_TWO(kLengthHoursField, kLengthMinutesField);
+    const U16x8 seconds_start = PLOVIK_TWO(kLengthSecondsField, kStartHourField);
+#undef PLOVIK_TWO
+    const U16x8 xl = length ^ std::uint16_t{0x3030}, xs = seconds_start ^ std::uint16_t{0x3030};
+    const U16x8 not_digits =
+        (xl | (xl + std::uint16_t{0x7676}) | xs | (xs + std::uint16_t{0x7676})) &
+        std::uint16_t{0x8080};  // as two_digits
     const U64x2 wrong = __builtin_bit_cast(U64x2, not_digits);
     if ((wrong[0] | wrong[1]) != 0) break;
 
-    // The values. Of the fee, spaces count as leading zeros (a space xor '0' has 0 in its low
-    // four bits), as in spaces_then_digits.
-    const U32x4 h_tens = hours & 0xFu, m_tens = minutes & 0xFu, c_tens = seconds & 0xFu,
-                st_tens = start_hour & 0xFu;
-    const U32x4 h = (h_tens << 3) + (h_tens << 1) + ((hours >> 8) & 0xFu);
-    const U32x4 m = (m_tens << 3) + (m_tens << 1) + ((minutes >> 8) & 0xFu);
-    const U32x4 c = (c_tens << 3) + (c_tens << 1) + ((seconds >> 8) & 0xFu);
-    const U32x4 st = (st_tens << 3) + (st_tens << 1) + ((start_hour >> 8) & 0xFu);
+    // The values. Of a word of digits d0 (low byte) and d1, d * 0x0A01 in 16 bits is
+    // (10 * d0 + d1) * 256 + d0. Of the fee, spaces count as leading zeros (a space xor '0' has 0
+    // in its low four bits), as in spaces_then_digits: its two halves so, then the first times
+    // 100 and the second added.
+    constexpr bool kLittle = std::endian::native == std::endian::little;
+    constexpr std::uint16_t kDigits = 0x0F0F, kTimesTen = 0x0A01;
+    const U32x4 hm = __builtin_bit_cast(U32x4, ((length & kDigits) * kTimesTen) >> 8);
+    const U32x4 cs = __builtin_bit_cast(U32x4, ((seconds_start & kDigits) * kTimesTen) >> 8);
+    const U32x4 first_of = {0xFFFFu, 0xFFFFu, 0xFFFFu, 0xFFFFu};
+    const U32x4 h = kLittle ? hm & first_of : hm >> 16, m = kLittle ? hm >> 16 : hm & first_of;
+    const U32x4 c = kLittle ? cs & first_of : cs >> 16, st = kLittle ? cs >> 16 : cs & first_of;
     const U32x4 fee = {first_byte_lowest(field_bytes<kFeeField>(at(0))),
                        first_byte_lowest(field_bytes<kFeeField>(at(1))),
                        first_byte_lowest(field_bytes<kFeeField>(at(2))),
                        first_byte_lowest(field_bytes<kFeeField>(at(3)))};
-    const U32x4 digits = (fee ^ u32{'0' * 0x01010101u}) & 0x0F0F0F0Fu;
-    const U32x4 pairs = ((digits << 3) + (digits << 1) + (digits >> 8)) & 0x00FF00FFu;
-    yen_sum += ((pairs << 6) + (pairs << 5) + (pairs << 2) + (pairs >> 16)) & 0xFFFFu;
+    const U16x8 digits = __builtin_bit_cast(U16x8, (fee ^ u32{'0' * 0x01010101u}) & 0x0F0F0F0Fu);
+    const U16x8 halves = (digits * kTimesTen) >> 8;  // the first two digits in the low half
+    const std::uint16_t a = kLittle ? 100 : 1, b = kLittle ? 1 : 100;
+    const U16x8 weights = {a, b, a, b, a, b, a, b};
+    const U32x4 scaled = __builtin_bit_cast(U32x4, halves * weights);
+    yen_sum += (scaled & first_of) + (scaled >> 16);
     // As add_session: call minutes, and the billed minutes one less below 38 seconds unless the
     // call is a single minute. Every value is small, so compared as signed lanes; a comparison
     // gives all ones (-1) in a lane where it holds.
