@@ -138,21 +138,6 @@ constexpr std::uint64_t four_words(std::uint16_t a, std::uint16_t b, std::uint16
   return a | std::uint64_t{b} << 16 | std::uint64_t{c} << 32 | std::uint64_t{d} << 48;
 }
 
-// Whether all four words of four_words are two digits.
-constexpr bool all_two_digits(std::uint64_t words) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  const std::uint64_t x = words ^ ('0' * kOnes);
-  return ((x | (x + 0x76 * kOnes)) & (0x80 * kOnes)) == 0;
-}
-
-// The values of four words of four_words that all_two_digits vouches for, each word read with
-// first_byte_lowest_2: each value in the low byte of its 16-bit part (the high bytes are 0).
-constexpr std::uint64_t two_digit_values(std::uint64_t words) {
-  constexpr std::uint64_t kLowBytes = 0x00FF00FF00FF00FFu;
-  const std::uint64_t d = words & 0x0F0F0F0F0F0F0F0Fu;  // each digit's value
-  return ((d & kLowBytes) * 10 + ((d >> 8) & kLowBytes)) & kLowBytes;
-}
-
 // The compiler's own vector types: SIMD instructions where the host has them, plain words
 // otherwise (the same arithmetic, lane by lane; the tests run on hosts of both kinds). Values of
 // these types never cross a function's boundary, so that no calling convention of one instruction

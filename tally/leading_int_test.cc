@@ -118,8 +118,8 @@ TEST(SpacesThenDigits, FourFeesAtOnceAsEachAlone) {
   }
 }
 
-// Two-digit fields as words: every pair of bytes, alone, among four in one word and among eight,
-// against the plain reading.
+// Two-digit fields as words: every pair of bytes, alone and among eight, against the plain
+// reading.
 TEST(TwoDigits, EveryWordAloneAndAmongOthers) {
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
   const std::uint16_t five = two_bytes("05"), four = two_bytes("04");
@@ -131,17 +131,6 @@ TEST(TwoDigits, EveryWordAloneAndAmongOthers) {
     const bool digits = digit(text[0]) && digit(text[1]);
     ASSERT_EQ(two_digits(two_bytes(text)), digits) << w;
     ASSERT_EQ(two_digits(first_byte_lowest_2(text)), digits) << w;
-    for (std::size_t place = 0; place < 4; ++place) {
-      std::uint16_t words[4];
-      for (std::size_t i = 0; i < 4; ++i) words[i] = first_byte_lowest_2(others[i]);
-      words[place] = first_byte_lowest_2(text);
-      const std::uint64_t all = four_words(words[0], words[1], words[2], words[3]);
-      ASSERT_EQ(all_two_digits(all), digits) << w << " in place " << place;
-      if (digits) {
-        const unsigned value = (text[0] - '0') * 10u + (text[1] - '0');
-        EXPECT_EQ((two_digit_values(all) >> (16 * place)) & 0xFFFF, value) << w;
-      }
-    }
     for (const std::size_t place : {0, 3, 7}) {  // the first, a middle and the last
       std::string bytes(8 * kStride, '?');
       for (std::size_t i = 0; i < 8; ++i) bytes.replace(i * kStride, 2, others[i % 7]);

@@ -129,34 +129,6 @@ struct MonthTexts {
   std::uint16_t previous;
 };
 
-// A record of either month as the dial-up program writes it: the month and the session's four
-// fields in two digits each, the fee spaces then digits. Its fields are read with one look at
-// their shape; any other record is left to record_in_place.
-inline bool session_record_in_place(const TallyMonths& months, MonthTexts texts,
-                                    const char* record, Record& fields) {
-  const std::uint16_t month = two_bytes(field_bytes<kMonthField>(record));
-  fields.tally = month == texts.selected   ? &months.this_month
-                 : month == texts.previous ? &months.last_month
-                                           : nullptr;
-  if (fields.tally == nullptr) return false;
-  const std::uint64_t session =
-      four_words(first_byte_lowest_2(field_bytes<kStartHourField>(record)),
-                 first_byte_lowest_2(field_bytes<kLengthHoursField>(record)),
-                 first_byte_lowest_2(field_bytes<kLengthMinutesField>(record)),
-                 first_byte_lowest_2(field_bytes<kLengthSecondsField>(record)));
-  // Bytes of the month that match "::" (a month of no two digits) are no month: two_digits says so.
-  const bool month_digits = two_digits(month), session_digits = all_two_digits(session);
-  if (!(month_digits & session_digits) || !plain_field<kFeeField>(record, fields.fee)) {
-    return false;
-  }
-  const std::uint64_t values = two_digit_values(session);
-  fields.start_hour = static_cast<i32>(values & 0xFF);
-  fields.hours = static_cast<i32>((values >> 16) & 0xFF);
-  fields.minutes = static_cast<i32>((values >> 32) & 0xFF);
-  fields.seconds = static_cast<i32>(values >> 48);
-  return true;
-}
-
 inline bool record_in_place(const TallyMonths& months, const char* record, Record& fields) {
   i32 month;
   if (!plain_field<kMonthField>(record, month)) return false;
@@ -384,24 +356,21 @@ LogTally tally_log(TextFile& log, i16 selected, i16 previous, MonthTally& this_m
       const char* const end = first_held + held * kRecordSize;
       const char* record = first_held;
       bool ended = false;
-      for (; record != end; record += kRecordSize) {
-        // The records of either month come one after the other, a month's sessions together.
-        record = pass_sessions(months, texts, record, end);
+      while (record != end) {
+        // Runs of records of either month, and of other months, as the dial-up program writes
+        // them; then any one record that neither takes, read in place.
+        const char* const from = record;
+        record = pass_other_months(pass_sessions(months, texts, record, end), end, texts);
         if (record == end) break;
+        if (record != from) continue;
         Record fields;
-        if (!session_record_in_place(months, texts, record, fields)) {
-          record = pass_other_months(record, end, texts);
-          if (record == end) break;
-          if (!session_record_in_place(months, texts, record, fields) &&
-              !record_in_place(months, record, fields)) {
-            break;
-          }
-        }
+        if (!record_in_place(months, record, fields)) break;
         add_in_place(fields);
         if (fields.fee == 0) {  // the first pass ends with this record, the second goes on
           ended = true;
           break;
         }
+        record += kRecordSize;
       }
       k += static_cast<std::uint64_t>(record - first_held) / kRecordSize;
       if (ended) {

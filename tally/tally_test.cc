@@ -206,9 +206,9 @@ TEST(Tally, RecordsOfEveryFormOverSeveralBuffers) {
 }
 
 // The walk passes over runs of records of other months eight at a time and reads runs of records
-// of either month four at a time, and any other record of either month with one look at its
-// shape. A record of any other shape, or with values on the edges of the rules, at any place in a
-// run of other months or of either month, must count as the passes count it.
+// of either month four at a time. A record of any other shape, or with values on the edges of the
+// rules, at any place in a run of other months or of either month, must count as the passes count
+// it.
 TEST(TallyLog, OddRecordsAtEveryPlaceInRuns) {
   struct Odd {
     const char* name;
