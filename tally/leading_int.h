@@ -99,19 +99,6 @@ inline wrap::u32 first_byte_lowest(const char* bytes) {
 // 0x89 has it set already, and its carry into the next byte can only set that byte's top bit too,
 // wrongly, but then the first byte fails the check anyway).
 
-// Whether the 4 bytes at `bytes` are spaces followed by digits that are not all '0' (so at least
-// one digit): the text that spaces_then_digits takes and reads as a value other than 0.
-inline bool spaces_then_nonzero_digits(const char* bytes) {
-  using u32 = wrap::u32;
-  constexpr u32 kOnes = 0x01010101u;
-  const u32 word = first_byte_lowest(bytes);
-  const u32 x = word ^ ('0' * kOnes);
-  const u32 others = (((x | (x + 0x76 * kOnes)) & (0x80 * kOnes)) >> 7) * 0xFF;  // 0xFF: no digit
-  // The bytes that are no digits are spaces, and come first (lowest).
-  const bool shaped = ((others & (others + 1)) | ((word ^ (' ' * kOnes)) & others)) == 0;
-  return shaped & ((x & ~others) != 0);
-}
-
 // The 2 bytes at `bytes` as one word, the first byte lowest, on a host of either byte order.
 inline std::uint16_t first_byte_lowest_2(const char* bytes) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[0]) |
@@ -126,7 +113,7 @@ inline std::uint16_t two_bytes(const char* bytes) {
   return word;
 }
 
-// Whether `word` (two_bytes or first_byte_lowest_2) is two digits.
+// Whether `word` (two_bytes) is two digits.
 constexpr bool two_digits(std::uint16_t word) {
   const wrap::u32 x = word ^ 0x3030u;
   return ((x | (x + 0x7676u)) & 0x8080u) == 0;
@@ -149,8 +136,10 @@ using I32x4 = std::int32_t __attribute__((vector_size(16)));
 using U16x8 = std::uint16_t __attribute__((vector_size(16)));
 using U64x2 = std::uint64_t __attribute__((vector_size(16)));
 
-// spaces_then_nonzero_digits of each of the four texts of 4 bytes at `bytes` and the next three
-// `stride` bytes apart, worked out at once, one text in each 32-bit lane.
+// Whether each of the four texts of 4 bytes at `bytes` and the next three `stride` bytes apart is
+// spaces followed by digits that are not all '0' (so at least one digit): the text that
+// spaces_then_digits takes and reads as a value other than 0. Worked out at once, one text in each
+// 32-bit lane.
 inline bool four_spaces_then_nonzero_digits(const char* bytes, std::size_t stride) {
   using u32 = wrap::u32;
   const U32x4 word = {first_byte_lowest(bytes), first_byte_lowest(bytes + stride),

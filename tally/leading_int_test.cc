@@ -58,10 +58,6 @@ TEST(SpacesThenDigits, TakesExactlyThatShapeAndReadsItAsLeadingInt) {
     const bool took = spaces_then_digits(t, value);
     EXPECT_EQ(took, shaped(t)) << '"' << t << '"';
     EXPECT_EQ(value, took ? leading_int(t) : -77) << '"' << t << '"';
-    // The check of the fees of other months' records: that shape, and not 0.
-    if (t.size() == 4) {
-      EXPECT_EQ(spaces_then_nonzero_digits(t.data()), took && value != 0) << '"' << t << '"';
-    }
     shapes += took;
   };
   for (std::size_t n = 0; n <= 4; ++n) {
@@ -84,6 +80,15 @@ TEST(SpacesThenDigits, TakesExactlyThatShapeAndReadsItAsLeadingInt) {
   EXPECT_EQ(value, -77);
 }
 
+// spaces_then_digits taking the text and reading it as a value other than 0: the check of the fee
+// of a record of another month.
+namespace {
+bool nonzero_spaces_then_digits(const std::string& text) {
+  wrap::i32 value = 0;
+  return spaces_then_digits(text, value) && value != 0;
+}
+}  // namespace
+
 // The checks made on four and eight fields at once give what the check of each alone gives,
 // whatever stands beside a field: every text of four bytes over the same alphabet in every lane,
 // beside partners that pass and that fail, among them a text of no digit at all and bytes over
@@ -102,14 +107,14 @@ TEST(SpacesThenDigits, FourFeesAtOnceAsEachAlone) {
       c = alphabet[n % alphabet.size()];
       n /= alphabet.size();
     }
-    const bool alone = spaces_then_nonzero_digits(text.data());
+    const bool alone = nonzero_spaces_then_digits(text);
     for (std::size_t place = 0; place < 4; ++place) {
       std::string bytes(4 * kStride, '?');
       bool all = alone;
       for (std::size_t lane = 0; lane < 4; ++lane) {
         const std::string& t =
             lane == place ? text : partners[(i + lane + place) % std::size(partners)];
-        if (lane != place) all &= spaces_then_nonzero_digits(t.data());
+        if (lane != place) all &= nonzero_spaces_then_digits(t);
         bytes.replace(lane * kStride, 4, t);
       }
       ASSERT_EQ(four_spaces_then_nonzero_digits(bytes.data(), kStride), all)

@@ -154,7 +154,8 @@ inline bool record_in_place(const TallyMonths& months, const char* record, Recor
 inline bool other_month(const char* record, MonthTexts texts) {
   const std::uint16_t month = two_bytes(field_bytes<kMonthField>(record));
   const bool digits = two_digits(month);
-  const bool fee = spaces_then_nonzero_digits(field_bytes<kFeeField>(record));
+  i32 fee_value = 0;
+  const bool fee = plain_field<kFeeField>(record, fee_value) && fee_value != 0;
   return (month != texts.selected) & (month != texts.previous) & digits & fee;
 }
 
