@@ -91,37 +91,36 @@ FaultyCalls::FaultyCalls(std::vector<CallFault> faults, FakeProcess process)
     SetLastError(f->error);
     return true;
   };
+  // The call made through `call` unless the fault fails it with `failed`.
+  auto guarded = [=](const CallFault* f, auto failed, auto call) -> decltype(failed) {
+    if (fails(f)) return failed;
+    const decltype(failed) result = call();
+    after(f);
+    return result;
+  };
+  auto cut = [](const CallFault* f, DWORD size) {
+    return f != nullptr && f->action == CallFault::cut_short && size > 1 ? size / 2 : size;
+  };
   table.create_file = [=, this](LPCWSTR name, DWORD access, DWORD share, DWORD disposition,
                                 DWORD flags) {
-    const CallFault* f = next("create_file", name);
-    if (fails(f)) return INVALID_HANDLE_VALUE;
-    const HANDLE h = real.create_file(name, access, share, disposition, flags);
-    if (h != INVALID_HANDLE_VALUE) names_[h] = name;
-    after(f);
-    return h;
+    return guarded(next("create_file", name), INVALID_HANDLE_VALUE, [&] {
+      const HANDLE h = real.create_file(name, access, share, disposition, flags);
+      if (h != INVALID_HANDLE_VALUE) names_[h] = name;
+      return h;
+    });
   };
   table.read_file = [=, this](HANDLE h, void* buffer, DWORD size, DWORD* done, OVERLAPPED* at) {
     const CallFault* f = next("read_file", name_of(h));
-    if (fails(f)) return FALSE;
-    if (f != nullptr && f->action == CallFault::cut_short) size = size > 1 ? size / 2 : size;
-    const BOOL ok = real.read_file(h, buffer, size, done, at);
-    after(f);
-    return ok;
+    return guarded(f, BOOL{FALSE},
+                   [&] { return real.read_file(h, buffer, cut(f, size), done, at); });
   };
   table.write_file = [=, this](HANDLE h, const void* bytes, DWORD size, DWORD* done) {
     const CallFault* f = next("write_file", name_of(h));
-    if (fails(f)) return FALSE;
-    if (f != nullptr && f->action == CallFault::cut_short) size = size > 1 ? size / 2 : size;
-    const BOOL ok = real.write_file(h, bytes, size, done);
-    after(f);
-    return ok;
+    return guarded(f, BOOL{FALSE}, [&] { return real.write_file(h, bytes, cut(f, size), done); });
   };
   table.flush_file_buffers = [=, this](HANDLE h) {
-    const CallFault* f = next("flush_file_buffers", name_of(h));
-    if (fails(f)) return FALSE;
-    const BOOL ok = real.flush_file_buffers(h);
-    after(f);
-    return ok;
+    return guarded(next("flush_file_buffers", name_of(h)), BOOL{FALSE},
+                   [&] { return real.flush_file_buffers(h); });
   };
   table.close_handle = [=, this](HANDLE h) {
     const CallFault* f = next("close_handle", name_of(h));
@@ -132,96 +131,61 @@ FaultyCalls::FaultyCalls(std::vector<CallFault> faults, FakeProcess process)
     return ok;
   };
   table.get_file_type = [=, this](HANDLE h) {
-    const CallFault* f = next("get_file_type", name_of(h));
-    if (fails(f)) return static_cast<DWORD>(FILE_TYPE_UNKNOWN);
-    const DWORD type = real.get_file_type(h);
-    after(f);
-    return type;
+    return guarded(next("get_file_type", name_of(h)), static_cast<DWORD>(FILE_TYPE_UNKNOWN),
+                   [&] { return real.get_file_type(h); });
   };
   table.get_file_information_by_handle = [=, this](HANDLE h, BY_HANDLE_FILE_INFORMATION* info) {
-    const CallFault* f = next("get_file_information_by_handle", name_of(h));
-    if (fails(f)) return FALSE;
-    const BOOL ok = real.get_file_information_by_handle(h, info);
-    after(f);
-    return ok;
+    return guarded(next("get_file_information_by_handle", name_of(h)), BOOL{FALSE},
+                   [&] { return real.get_file_information_by_handle(h, info); });
   };
   table.get_file_attributes = [=, this](LPCWSTR name) {
-    const CallFault* f = next("get_file_attributes", name);
-    if (fails(f)) return INVALID_FILE_ATTRIBUTES;
-    const DWORD attributes = real.get_file_attributes(name);
-    after(f);
-    return attributes;
+    return guarded(next("get_file_attributes", name), DWORD{INVALID_FILE_ATTRIBUTES},
+                   [&] { return real.get_file_attributes(name); });
   };
   table.set_file_attributes = [=, this](LPCWSTR name, DWORD attributes) {
-    const CallFault* f = next("set_file_attributes", name);
-    if (fails(f)) return FALSE;
-    const BOOL ok = real.set_file_attributes(name, attributes);
-    after(f);
-    return ok;
+    return guarded(next("set_file_attributes", name), BOOL{FALSE},
+                   [&] { return real.set_file_attributes(name, attributes); });
   };
   table.move_file_ex = [=, this](LPCWSTR from, LPCWSTR to, DWORD flags) {
-    const CallFault* f = next("move_file_ex", to);
-    if (fails(f)) return FALSE;
-    const BOOL ok = real.move_file_ex(from, to, flags);
-    after(f);
-    return ok;
+    return guarded(next("move_file_ex", to), BOOL{FALSE},
+                   [&] { return real.move_file_ex(from, to, flags); });
   };
   table.delete_file = [=, this](LPCWSTR name) {
-    const CallFault* f = next("delete_file", name);
-    if (fails(f)) return FALSE;
-    const BOOL ok = real.delete_file(name);
-    after(f);
-    return ok;
+    return guarded(next("delete_file", name), BOOL{FALSE}, [&] { return real.delete_file(name); });
   };
-  table.get_environment_variable = [=, this](LPCWSTR name, LPWSTR value, DWORD size) -> DWORD {
-    const CallFault* f = next("get_environment_variable", L"");
-    if (fails(f)) return 0;
-    DWORD n = 0;
-    if (!process_.environment) {
-      n = real.get_environment_variable(name, value, size);
-    } else {
+  table.get_environment_variable = [=, this](LPCWSTR name, LPWSTR value, DWORD size) {
+    return guarded(next("get_environment_variable", L""), DWORD{0}, [&] {
+      if (!process_.environment) return real.get_environment_variable(name, value, size);
       const std::wstring wide(name);
       const std::string narrow(wide.begin(), wide.end());  // the tests' names are ASCII
       const auto it = process_.environment->find(narrow);
       if (it == process_.environment->end()) {
         SetLastError(ERROR_ENVVAR_NOT_FOUND);
-      } else {
-        const int length = MultiByteToWideChar(CP_UTF8, 0, it->second.data(),
-                                               static_cast<int>(it->second.size()), nullptr, 0);
-        if (static_cast<DWORD>(length) < size) {
-          MultiByteToWideChar(CP_UTF8, 0, it->second.data(), static_cast<int>(it->second.size()),
-                              value, length);
-          value[length] = L'\0';
-          n = static_cast<DWORD>(length);
-        } else {
-          n = static_cast<DWORD>(length) + 1;
-        }
+        return DWORD{0};
       }
-    }
-    after(f);
-    return n;
+      const int length = MultiByteToWideChar(CP_UTF8, 0, it->second.data(),
+                                             static_cast<int>(it->second.size()), nullptr, 0);
+      if (static_cast<DWORD>(length) >= size) return static_cast<DWORD>(length) + 1;
+      MultiByteToWideChar(CP_UTF8, 0, it->second.data(), static_cast<int>(it->second.size()),
+                          value, length);
+      value[length] = L'\0';
+      return static_cast<DWORD>(length);
+    });
   };
-  table.get_command_line = [=, this]() -> LPWSTR {
-    const CallFault* f = next("get_command_line", L"");
-    if (fails(f)) return nullptr;
-    LPWSTR line = process_.command_line ? process_.command_line->data() : real.get_command_line();
-    after(f);
-    return line;
+  table.get_command_line = [=, this]() {
+    return guarded(next("get_command_line", L""), LPWSTR{nullptr}, [&] {
+      return process_.command_line ? process_.command_line->data() : real.get_command_line();
+    });
   };
-  table.get_module_file_name = [=, this](LPWSTR path, DWORD size) -> DWORD {
-    const CallFault* f = next("get_module_file_name", L"");
-    if (fails(f)) return 0;
-    DWORD n = 0;
-    if (!process_.module_path) {
-      n = real.get_module_file_name(path, size);
-    } else {
+  table.get_module_file_name = [=, this](LPWSTR path, DWORD size) {
+    return guarded(next("get_module_file_name", L""), DWORD{0}, [&] {
+      if (!process_.module_path) return real.get_module_file_name(path, size);
       const std::wstring& fake = *process_.module_path;
-      n = static_cast<DWORD>(std::min<std::size_t>(fake.size(), size));
+      const auto n = static_cast<DWORD>(std::min<std::size_t>(fake.size(), size));
       fake.copy(path, n);
       if (n < size) path[n] = L'\0';
-    }
-    after(f);
-    return n;
+      return n;
+    });
   };
   table.get_local_time = [=, this](SYSTEMTIME* now) {
     const CallFault* f = next("get_local_time", L"");
