@@ -73,24 +73,14 @@ UnreadableFile::~UnreadableFile() {
   waitpid(pid, nullptr, 0);
 }
 
-std::string sjis(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
+namespace {
+// `text` converted by iconv, or nothing when it is no text of `from` that `to` can hold; at most
+// `growth` bytes out for a byte in.
+std::optional<std::string> convert(const char* to, const char* from, const std::string& text,
+                                   std::size_t growth) {
+  iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP932 in iconv");
-  std::string in = utf8, out(utf8.size() * 2 + 8, '\0');
-  char* src = in.data();
-  char* dst = out.data();
-  std::size_t src_left = in.size(), dst_left = out.size();
-  const std::size_t rc = iconv(cd, &src, &src_left, &dst, &dst_left);
-  iconv_close(cd);
-  if (rc == static_cast<std::size_t>(-1)) throw std::runtime_error("not CP932: " + utf8);
-  out.resize(out.size() - dst_left);
-  return out;
-}
-
-std::optional<std::string> from_sjis(const std::string& cp932) {
-  iconv_t cd = iconv_open("UTF-8", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP932 in iconv");
-  std::string in = cp932, out(cp932.size() * 3 + 8, '\0');
+  std::string in = text, out(text.size() * growth + 8, '\0');
   char* src = in.data();
   char* dst = out.data();
   std::size_t src_left = in.size(), dst_left = out.size();
@@ -99,6 +89,17 @@ std::optional<std::string> from_sjis(const std::string& cp932) {
   if (rc == static_cast<std::size_t>(-1)) return std::nullopt;
   out.resize(out.size() - dst_left);
   return out;
+}
+}  // namespace
+
+std::string sjis(const std::string& utf8) {
+  std::optional<std::string> cp932 = convert("CP932", "UTF-8", utf8, 2);
+  if (!cp932) throw std::runtime_error("not CP932: " + utf8);
+  return *cp932;
+}
+
+std::optional<std::string> from_sjis(const std::string& cp932) {
+  return convert("UTF-8", "CP932", cp932, 3);
 }
 
 std::map<std::string, std::string> program_environment(
