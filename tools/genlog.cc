@@ -3,9 +3,11 @@
 //   "1996/05/10 07:12:00 00:12:40   120" padded with spaces.
 // The same arguments always give the same bytes.
 //
-//   plovik_genlog [--records N] [--from YYYY/MM] [--seed S] OUT
+//   plovik_genlog [--records N] [--from YYYY/MM] [--seed S] [--shuffle] OUT
 //
 // Without --records it writes one year of sessions from the --from month (default 1996/01).
+// --shuffle gives every record a month drawn at random instead of the month it falls in, as in a
+// log merged from two machines or sorted by another column: the months are no longer in blocks.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +27,7 @@ int days_in(int year, int month) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: plovik_genlog [--records N] [--from YYYY/MM] [--seed S] OUT\n");
+  std::fprintf(stderr, "usage: plovik_genlog [--records N] [--from YYYY/MM] [--seed S] [--shuffle] OUT\n");
   return 2;
 }
 
@@ -35,6 +37,7 @@ int main(int argc, char** argv) {
   long long records = -1;
   int year = 1996, month = 1;
   std::uint64_t seed = 1;
+  bool shuffle = false;
   const char* out_path = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--records") == 0 && i + 1 < argc) {
@@ -43,6 +46,8 @@ int main(int argc, char** argv) {
       if (std::sscanf(argv[++i], "%d/%d", &year, &month) != 2 || month < 1 || month > 12) return usage();
     } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
       seed = std::strtoull(argv[++i], nullptr, 10);
+    } else if (std::strcmp(argv[i], "--shuffle") == 0) {
+      shuffle = true;
     } else if (argv[i][0] != '-' && out_path == nullptr) {
       out_path = argv[i];
     } else {
@@ -71,9 +76,10 @@ int main(int argc, char** argv) {
         const int minute = below(state, 60), second = below(state, 60);
         const int length = 20 + below(state, below(state, 5) == 0 ? 7200 : 1500);  // seconds
         const int fee = 10 * ((length + 179) / 180);  // 10 yen for every 3 minutes begun
+        const int record_month = shuffle ? 1 + below(state, 12) : month;
         char line[64];
         std::snprintf(line, sizeof line, "%04d/%02d/%02d %02d:%02d:%02d %02d:%02d:%02d  %4d",
-                      year % 10000, month, day, hour, minute, second, length / 3600,
+                      year % 10000, record_month, day, hour, minute, second, length / 3600,
                       length / 60 % 60, length % 60, fee % 10000);
         std::fprintf(out, "%-54s\r\n", line);
         ++written;
