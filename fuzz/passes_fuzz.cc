@@ -17,23 +17,6 @@
 #include "host/host.h"
 #include "tally/tally.h"
 
-namespace {
-
-void expect_same_pass(const PassResult& got, const PassResult& want) {
-  FUZZ_CHECK(got.status == want.status);
-  FUZZ_CHECK(got.records == want.records);
-}
-
-void expect_same(const MonthTally& got, const MonthTally& want) {
-  FUZZ_CHECK(got.phone_charge == want.phone_charge);
-  FUZZ_CHECK(got.call_minutes == want.call_minutes);
-  FUZZ_CHECK(got.service_charge == want.service_charge);
-  FUZZ_CHECK(got.logins == want.logins);
-  FUZZ_CHECK(got.early_logins == want.early_logins);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string path = fuzz::scratch_dir() + "/MOSDAK.TEL";
   const std::string bytes = fuzz::stretch(data, size);
@@ -70,15 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(second.records == want_second);
     FUZZ_CHECK(second.records <= bound);
 
-    expect_same(this_month, want_this);
-    expect_same(last_month, want_last);
+    FUZZ_CHECK(this_month == want_this);
+    FUZZ_CHECK(last_month == want_last);
 
     MonthTally walk_this, walk_last;
     const LogTally walked = tally_log(walk_log, selected, previous, walk_this, walk_last);
-    expect_same_pass(walked.first, first);
-    expect_same_pass(walked.second, second);
-    expect_same(walk_this, this_month);
-    expect_same(walk_last, last_month);
+    FUZZ_CHECK(walked.first == first);
+    FUZZ_CHECK(walked.second == second);
+    FUZZ_CHECK(walk_this == this_month);
+    FUZZ_CHECK(walk_last == last_month);
   }
   FUZZ_CHECK(!log.failed);
   FUZZ_CHECK(!walk_log.failed);

@@ -57,23 +57,23 @@ const char* skip_crs(const char* p, const char* end) {
 }
 
 void keep(TextFound& found, std::uint64_t offset, char byte) {
-  if (found.last - found.first == kTextKept) {  // the oldest goes
-    found.from = found.offsets[found.first % kTextKept] + 1;
-    ++found.first;
+  if (found.end_kept - found.first_kept == kTextKept) {  // the oldest goes
+    found.from_offset = found.offsets[found.first_kept % kTextKept] + 1;
+    ++found.first_kept;
   }
-  found.offsets[found.last % kTextKept] = offset;
-  found.bytes[found.last % kTextKept] = byte;
-  ++found.last;
+  found.offsets[found.end_kept % kTextKept] = offset;
+  found.bytes[found.end_kept % kTextKept] = byte;
+  ++found.end_kept;
 }
 
-// Finds the bytes other than CR from found.to on and keeps them, until `wanted` of them at or
-// past `offset` are kept, or a Ctrl-Z at or past it; stops sooner where the data ends. The CRs
+// Finds the bytes other than CR from found.to_offset on and keeps them, until `wanted` of them at
+// or past `offset` are kept, or a Ctrl-Z at or past it; stops sooner where the data ends. The CRs
 // are passed over in the buffer, each looked at once; the buffer is filled when they reach past
 // it.
 void find_more(TextFile& text, std::uint64_t offset, std::size_t wanted) {
   TextFound& found = text.found;
   while (!found.ends) {
-    const std::uint64_t at = found.to;
+    const std::uint64_t at = found.to_offset;
     if (at >= text.buffer_start && at - text.buffer_start < text.buffer_size) {
       const char* const held = text.buffer.get();
       const char* const held_end = held + text.buffer_size;
@@ -84,11 +84,11 @@ void find_more(TextFile& text, std::uint64_t offset, std::size_t wanted) {
         }
         const std::uint64_t byte_offset = text.buffer_start + static_cast<std::uint64_t>(p - held);
         keep(found, byte_offset, *p);
-        found.to = byte_offset + 1;
+        found.to_offset = byte_offset + 1;
         if (byte_offset >= offset && (--wanted == 0 || *p == kCtrlZ)) return;
         ++p;
       }
-      found.to = text.buffer_start + text.buffer_size;  // the CRs go on past the bytes held
+      found.to_offset = text.buffer_start + text.buffer_size;  // the CRs go on past the bytes held
       continue;
     }
     if (byte_at(text, at) < 0) found.ends = true;  // otherwise `at` is held now
@@ -155,42 +155,43 @@ bool read_short(const TextFile& text, std::uint64_t offset, std::size_t width, F
 FieldRead read_text_found(TextFile& text, std::uint64_t offset, std::size_t width) {
   if (width > kMaxFieldWidth) width = kMaxFieldWidth;
   TextFound& found = text.found;
-  const bool found_here = offset >= found.from && offset <= found.to;
+  const bool found_here = offset >= found.from_offset && offset <= found.to_offset;
   if (FieldRead read; !found_here && read_short(text, offset, width, read)) return read;
   if (!found_here) {
     // Nothing found here: start afresh, from the first field of the record that holds `offset`
     // when it lies past it, so that the reads of the record's other fields find their bytes.
     const std::uint64_t in_record = offset % kRecordSize;
-    found.from = found.to =
+    found.from_offset = found.to_offset =
         offset - (in_record > kFirstFieldOffset ? in_record - kFirstFieldOffset : 0);
-    found.first = found.last;
+    found.first_kept = found.end_kept;
     found.ends = false;
-  } else if (offset - found.from > kRecordSize) {
+  } else if (offset - found.from_offset > kRecordSize) {
     // The reads of a record start within kRecordSize bytes of each other, and the records'
     // reads move on with them: what lies further back is needed no more.
-    found.from = offset - kRecordSize;
-    while (found.first != found.last && found.offsets[found.first % kTextKept] < found.from) {
-      ++found.first;
+    found.from_offset = offset - kRecordSize;
+    while (found.first_kept != found.end_kept &&
+           found.offsets[found.first_kept % kTextKept] < found.from_offset) {
+      ++found.first_kept;
     }
   }
   // The first byte kept at or past `offset` from byte n on.
   auto first_at_offset = [&found, offset](std::uint64_t n) {
-    while (n != found.last && found.offsets[n % kTextKept] < offset) ++n;
+    while (n != found.end_kept && found.offsets[n % kTextKept] < offset) ++n;
     return n;
   };
   // Looked for from where the last read's bytes were: the reads of a record lie within
   // kRecordSize bytes of each other and move on with the records, so it is a few bytes away.
-  std::uint64_t n = std::clamp(found.last_read, found.first, found.last);
-  while (n != found.first && found.offsets[(n - 1) % kTextKept] >= offset) --n;
+  std::uint64_t n = std::clamp(found.last_read_kept, found.first_kept, found.end_kept);
+  while (n != found.first_kept && found.offsets[(n - 1) % kTextKept] >= offset) --n;
   n = first_at_offset(n);
 
   char kept[kMaxFieldWidth];
   FieldRead read{0, 0, false};
   while (read.kept < width) {
-    if (n == found.last) {
+    if (n == found.end_kept) {
       find_more(text, offset, width - read.kept);
       n = first_at_offset(n);
-      if (n == found.last) {
+      if (n == found.end_kept) {
         read.ran_into_end = true;
         break;
       }
@@ -203,7 +204,7 @@ FieldRead read_text_found(TextFile& text, std::uint64_t offset, std::size_t widt
     }
     kept[read.kept++] = c;
   }
-  found.last_read = n;
+  found.last_read_kept = n;
   read.value = leading_int({kept, read.kept});
   return read;
 }

@@ -1,9 +1,9 @@
 // The session log and how its fields are read.
 //
-// Implementation details. The log is written by the dial-up program, one fixed-length record of
-// 56 bytes per online session; record k (from 0) begins at byte 56*k. Of each record the program
-// reads the fields of decimal text in kRecordFields below, each at a fixed offset and of a fixed
-// width. A record as the dial-up program writes it is 54 characters and CR LF, for example
+// The log is written by the dial-up program, one fixed-length record of 56 bytes per online
+// session; record k (from 0) begins at byte 56*k. Of each record the program reads the fields of
+// decimal text in kRecordFields below, each at a fixed offset and of a fixed width. A record as the
+// dial-up program writes it is 54 characters and CR LF, for example
 //   "1996/05/10 07:12:00 00:12:40   120" padded with spaces.
 // The other bytes carry nothing the program uses.
 //
@@ -87,17 +87,19 @@ static_assert([] {
 inline constexpr std::size_t kBufferRecords = 1755;
 
 // Bytes other than CR that reads have found, kept so that a read that crosses CR bytes does not
-// walk them again: every byte other than CR at the offsets [from, to) of the file, in order, with
-// its offset. Only the last kTextKept are kept; `from` moves on as older ones go.
+// walk them again: every byte other than CR at the file offsets [from_offset, to_offset), in order,
+// with its offset. Only the last kTextKept are kept; from_offset moves on as older ones go.
+//
+// The kept bytes are numbered from the first ever kept: kept byte n is at [n % kTextKept] of
+// `offsets` and `bytes`. first_kept, end_kept and last_read_kept are such numbers.
 inline constexpr std::size_t kTextKept = 256;
 struct TextFound {
-  std::uint64_t from = 0;
-  std::uint64_t to = 0;
-  bool ends = false;  // the data ends at `to`: the file ends there, or it cannot be read
-  // The bytes kept, numbered from the first ever found: number n is at [n % kTextKept].
-  std::uint64_t first = 0;
-  std::uint64_t last = 0;  // one past the newest
-  std::uint64_t last_read = 0;  // where the last read's bytes were: the next read's are near
+  std::uint64_t from_offset = 0;
+  std::uint64_t to_offset = 0;
+  bool ends = false;  // the data ends at to_offset: the file ends there, or it cannot be read
+  std::uint64_t first_kept = 0;      // the oldest kept byte
+  std::uint64_t end_kept = 0;        // one past the newest
+  std::uint64_t last_read_kept = 0;  // where the last read stopped: the next read's bytes are near
   std::uint64_t offsets[kTextKept];
   char bytes[kTextKept];
 };
@@ -157,14 +159,12 @@ FieldRead read_text_found(TextFile& text, std::uint64_t offset, std::size_t widt
 // Reads `width` characters at `offset` under the text-stream rules.
 //
 // Nearly every field of a log lies wholly in the buffer and holds neither CR nor Ctrl-Z: then its
-// bytes are the text kept as they stand and the width is filled, so it is converted in place (most
-// often it is spaces and digits). Any other read goes through read_text_found.
+// bytes are the text kept as they stand and the width is filled, so it is converted in place. Any
+// other read goes through read_text_found.
 inline FieldRead read_text(TextFile& text, std::uint64_t offset, std::size_t width) {
   const std::uint64_t at = offset - text.plain_start;  // very large when before it
   if (width <= kMaxFieldWidth && at < text.plain_limit) {
     const std::string_view field{text.plain_bytes + at, width};
-    wrap::i32 value = 0;
-    if (spaces_then_digits(field, value)) return {value, width, false};
     bool plain = true;
     for (const char c : field) plain &= c != '\r' && c != kCtrlZ;
     if (plain) return {leading_int(field), width, false};
@@ -178,7 +178,7 @@ inline FieldRead read_field(TextFile& log, std::uint64_t record, FieldSpec field
 
 // For a walk over the log record by record: how many records from `record` on have all their
 // fields among the bytes that read_text takes in place (0 when `record` has not), with `bytes`
-// pointed at byte 0 of `record` in the buffer. The walk then takes those records' fields straight
+// pointed at byte 0 of `record` in the buffer. The walk then reads those records' fields straight
 // from the buffer with plain_field, without a look at the buffer's bounds per field. The bytes
 // stay valid until the next read through read_text or byte_at.
 inline std::uint64_t plain_records(const TextFile& text, std::uint64_t record,
@@ -194,25 +194,41 @@ inline std::uint64_t plain_records(const TextFile& text, std::uint64_t record,
   return (last_read_start - last_field) / kRecordSize + 1;
 }
 
-// Byte 0 of `record` in the buffer when plain_records gives it, otherwise null.
-inline const char* plain_record(const TextFile& text, std::uint64_t record) {
-  const char* bytes = nullptr;
-  return plain_records(text, record, bytes) > 0 ? bytes : nullptr;
+// The shapes in which the dial-up program writes the fields, read in place. Each gives true, with
+// `value` set to what leading_int gives, for text of its shape, and false for any other text.
+
+// Spaces, then digits, either of them possibly none: the fee ("  80", " 120", "    ").
+constexpr bool spaces_then_digits(std::string_view text, wrap::i32& value) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  wrap::u32 number = 0;
+  for (; i < text.size(); ++i) {
+    const wrap::u32 digit = static_cast<unsigned char>(text[i]) - wrap::u32{'0'};
+    if (digit > 9) return false;
+    number = number * 10 + digit;
+  }
+  value = wrap::to32(number);
+  return true;
 }
 
-// A field of a record that plain_records gave: true, with what read_field would give, when the
-// field is spaces then digits; false for any other text, which must be read with read_field.
-// Only a field of kRecordFields lies among the bytes that plain_records vouches for.
-template <FieldSpec field>
-inline bool plain_field(const char* record_bytes, wrap::i32& value) {
-  static_assert(in_record_table(field), "a field read in place must be in kRecordFields");
-  return spaces_then_digits({record_bytes + field.offset, field.width}, value);
+// Two digits: the month and the session's times ("05"). `value` is set whatever the bytes.
+constexpr bool two_digits(const char* text, wrap::i32& value) {
+  const wrap::u32 tens = static_cast<unsigned char>(text[0]) - wrap::u32{'0'};
+  const wrap::u32 ones = static_cast<unsigned char>(text[1]) - wrap::u32{'0'};
+  value = wrap::to32(tens * 10 + ones);
+  return tens <= 9 && ones <= 9;
 }
 
-// The bytes of a field of a record that plain_records gave, for checks of their own shape; the
-// same bounds hold as for plain_field.
+// A field of a record that plain_records gave, read in place: true, with the value read_field
+// would give, when the field is in its shape (two digits for a field of two, spaces then digits for
+// the fee); false for any other text (" 5", say), which must be read with read_field. Only a field
+// of kRecordFields lies among the bytes that plain_records vouches for.
 template <FieldSpec field>
-inline const char* field_bytes(const char* record_bytes) {
+constexpr bool plain_field(const char* record_bytes, wrap::i32& value) {
   static_assert(in_record_table(field), "a field read in place must be in kRecordFields");
-  return record_bytes + field.offset;
+  if constexpr (field.width == 2) {
+    return two_digits(record_bytes + field.offset, value);
+  } else {
+    return spaces_then_digits({record_bytes + field.offset, field.width}, value);
+  }
 }

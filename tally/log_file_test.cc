@@ -17,12 +17,6 @@ wrap::i32 in_place(const char* record) {
   return plain_field<field>(record, value) ? value : -1;
 }
 
-TextFile open_text(const std::string& path) {
-  host::File file;
-  EXPECT_EQ(host::open_for_reading(path, file), host::OpenStatus::ok);
-  return text_file(file);
-}
-
 }  // namespace
 
 TEST(ReadText, FollowsTheTextStreamRules) {
@@ -52,7 +46,7 @@ TEST(ReadText, FollowsTheTextStreamRules) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     write_file(dir / "f", c.bytes);
-    TextFile text = open_text(dir / "f");
+    TextFile text = open_log(dir / "f");
     // Once with the buffer empty, then again from the bytes it now holds.
     for (int time = 0; time < 2; ++time) {
       const FieldRead read = read_text(text, c.offset, c.width);
@@ -62,6 +56,58 @@ TEST(ReadText, FollowsTheTextStreamRules) {
       EXPECT_FALSE(text.failed);
     }
     close(text);
+  }
+}
+
+// The conversion of fields read in place: every text of up to 4 bytes over bytes that matter to
+// its checks (spaces, digits, their neighbours, signs, CR, Ctrl-Z, a byte with the top bit set).
+TEST(SpacesThenDigits, TakesExactlyThatShapeAndReadsItAsLeadingInt) {
+  const std::string alphabet = std::string(" 0159/:+-\t\r\x1a\x80!") + '\0';
+  auto shaped = [](const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i == text.size();
+  };
+  std::string text;
+  int shapes = 0;
+  auto check = [&](const std::string& t) {
+    wrap::i32 value = -77;
+    const bool took = spaces_then_digits(t, value);
+    EXPECT_EQ(took, shaped(t)) << '"' << t << '"';
+    if (took) {
+      EXPECT_EQ(value, leading_int(t)) << '"' << t << '"';
+    }
+    shapes += took;
+  };
+  for (std::size_t n = 0; n <= 4; ++n) {
+    std::vector<std::size_t> digit(n, 0);
+    for (;;) {
+      text.clear();
+      for (std::size_t d : digit) text += alphabet[d];
+      check(text);
+      std::size_t i = 0;
+      while (i < n && ++digit[i] == alphabet.size()) digit[i++] = 0;
+      if (i == n) break;
+    }
+  }
+  EXPECT_GT(shapes, 100);
+  check("9999");
+  check("  -1");
+  check("12345678");  // the widest read
+}
+
+// Every pair of bytes, against the plain reading.
+TEST(TwoDigits, TakesExactlyTwoDigits) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (unsigned w = 0; w <= 0xFFFF; ++w) {
+    const char text[2] = {static_cast<char>(w >> 8), static_cast<char>(w & 0xFF)};
+    wrap::i32 value = -1;
+    const bool took = two_digits(text, value);
+    ASSERT_EQ(took, digit(text[0]) && digit(text[1])) << w;
+    if (took) {
+      ASSERT_EQ(value, leading_int({text, 2})) << w;
+    }
   }
 }
 
@@ -89,13 +135,13 @@ TEST(RecordFields, ARecordAsTheDialUpProgramWritesIt) {
   std::string log;
   for (std::size_t i = 0; i < kMaxFieldWidth; ++i) log += record;  // enough to read in place
   write_file(dir / "f", log);
-  TextFile text = open_text(dir / "f");
+  TextFile text = open_log(dir / "f");
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_TRUE(in_record_table(row.field));
     EXPECT_EQ(read_field(text, 1, row.field).value, row.value);
-    const char* bytes = plain_record(text, 1);
-    ASSERT_NE(bytes, nullptr);
+    const char* bytes = nullptr;
+    ASSERT_GT(plain_records(text, 1, bytes), 0u);
     EXPECT_EQ(row.in_place(bytes), row.value);
   }
   close(text);
@@ -111,7 +157,7 @@ TEST(ReadText, SameBytesWhereverTheBufferStands) {
   }
   TempDir dir;
   write_file(dir / "f", bytes);
-  TextFile text = open_text(dir / "f");
+  TextFile text = open_log(dir / "f");
   auto plain = [&](std::uint64_t at, std::size_t width) {
     std::string kept;
     for (; kept.size() < width && at < bytes.size(); ++at) {
@@ -203,8 +249,8 @@ TEST(ReadText, InPlaceReadsAreReadsOfTheBytesFound) {
   const std::size_t size = 3 * kBufferRecords * kRecordSize + 77;
   TempDir dir;
   write_file(dir / "f", stray_log(random, size));
-  TextFile fast = open_text(dir / "f");
-  TextFile found = open_text(dir / "f");
+  TextFile fast = open_log(dir / "f");
+  TextFile found = open_log(dir / "f");
   auto same = [&](std::uint64_t offset, std::size_t width) {
     return same_read(fast, found, offset, width);
   };
@@ -264,7 +310,7 @@ TEST(ReadText, ReadsAcrossRunsOfCRs) {
     TempDir dir;
     write_file(dir / "f", bytes);
     const std::vector<std::size_t> next = next_plain(bytes);
-    TextFile text = open_text(dir / "f");
+    TextFile text = open_log(dir / "f");
     auto check = [&](std::uint64_t at, std::size_t width) {
       bool want_end = false;
       const std::string want = plain_text(bytes, next, at, width, want_end);
@@ -302,7 +348,7 @@ TEST(ReadText, AFileThatCannotBeReadFails) {
   TempDir dir;
   UnreadableFile unreadable(dir / "f");
   if (!unreadable.made) GTEST_SKIP() << "no unreadable file can be made on this host";
-  TextFile text = open_text(dir / "f");
+  TextFile text = open_log(dir / "f");
   const FieldRead read = read_text(text, 0, 2);
   EXPECT_TRUE(read.ran_into_end);
   EXPECT_TRUE(text.failed);

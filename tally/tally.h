@@ -2,8 +2,9 @@
 //
 // The first pass adds up the telephone charges and ends after the first record whose fee reads 0;
 // the second adds up the sessions (call minutes, service charge, logins, early logins) and ends at
-// its own end of the data, before or after the first's. Each pass is a step that takes one record;
-// a run feeds both from one walk over the log (tally_log), which reads every record once.
+// its own end of the data, before or after the first's. A run makes both in one walk over the log
+// (tally_log), which reads every record once; each pass alone is the reference the walk is held
+// to.
 #pragma once
 
 #include <cstdint>
@@ -18,14 +19,7 @@ struct MonthTally {
   wrap::i32 service_charge = 0;  // yen, second pass: 20 yen a billed minute
   wrap::i32 logins = 0;          // sessions, second pass
   wrap::i32 early_logins = 0;    // sessions begun from 3 to 11 o'clock, second pass
-};
-
-// The two months a pass adds up, and the totals it adds to.
-struct TallyMonths {
-  wrap::i16 selected;
-  wrap::i16 previous;
-  MonthTally& this_month;
-  MonthTally& last_month;
+  friend bool operator==(const MonthTally&, const MonthTally&) = default;
 };
 
 enum class PassStatus {
@@ -36,29 +30,17 @@ enum class PassStatus {
 struct PassResult {
   PassStatus status;
   std::uint64_t records;  // records looked at, the last one included
+  friend bool operator==(const PassResult&, const PassResult&) = default;
 };
 
-// What a pass's step gives after taking a record.
-enum class Step {
-  next,        // the pass goes on to the next record
-  ended,       // the pass ended with this record
-  unreadable,  // the log could not be read: the pass ends here, its totals unusable
-};
-
-// First pass, one record: the fee of record `k` goes to its month; the pass ends with the first
-// fee that reads 0.
-Step take_phone_charge(const TallyMonths& months, TextFile& log, std::uint64_t k);
-
-// Second pass, one record: record `k`, when of either month, adds its call minutes, service
-// charge, login and early login; the pass ends with the first record at which its last read runs
-// into the end of the data.
-Step take_session(const TallyMonths& months, TextFile& log, std::uint64_t k);
-
-// The first pass alone, from record 0.
+// The first pass alone, from record 0: the fee of each record goes to its month, up to and with
+// the first fee that reads 0.
 PassResult tally_phone_charges(TextFile& log, wrap::i16 selected, wrap::i16 previous,
                                MonthTally& this_month, MonthTally& last_month);
 
-// The second pass alone, from record 0.
+// The second pass alone, from record 0: each record of either month adds its call minutes, service
+// charge, login and early login; the pass ends with the first record at which its last read runs
+// into the end of the data.
 PassResult tally_sessions(TextFile& log, wrap::i16 selected, wrap::i16 previous,
                           MonthTally& this_month, MonthTally& last_month);
 
@@ -67,10 +49,9 @@ struct LogTally {
   PassResult second;  // tally_sessions
 };
 
-// Both passes in one walk from record 0: each record is handed to each pass that has not ended,
-// so that the log is read once. Gives what the two passes give one after the other. Once the log
-// cannot be read, each pass that takes another record ends unreadable; a pass that had ended
-// before keeps its totals.
+// Both passes in one walk from record 0, which reads the log once: gives what the two passes give
+// one after the other. Once the log cannot be read, each pass that takes another record ends
+// unreadable; a pass that had ended before keeps its totals.
 LogTally tally_log(TextFile& log, wrap::i16 selected, wrap::i16 previous, MonthTally& this_month,
                    MonthTally& last_month);
 

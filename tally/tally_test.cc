@@ -1,10 +1,21 @@
 #include "tally/tally.h"
 
 #include <optional>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
 #include "tests/test_util.h"
+
+// How a failed expectation shows the totals.
+void PrintTo(const MonthTally& t, std::ostream* os) {
+  *os << "{.phone_charge = " << t.phone_charge << ", .call_minutes = " << t.call_minutes
+      << ", .service_charge = " << t.service_charge << ", .logins = " << t.logins
+      << ", .early_logins = " << t.early_logins << "}";
+}
+void PrintTo(const PassResult& r, std::ostream* os) {
+  *os << (r.status == PassStatus::ok ? "{ok, " : "{unreadable, ") << r.records << " records}";
+}
 
 namespace {
 
@@ -14,25 +25,6 @@ struct Tallied {
   PassResult first;
   PassResult second;
 };
-
-void expect_tally(const MonthTally& got, const MonthTally& want) {
-  EXPECT_EQ(got.phone_charge, want.phone_charge);
-  EXPECT_EQ(got.call_minutes, want.call_minutes);
-  EXPECT_EQ(got.service_charge, want.service_charge);
-  EXPECT_EQ(got.logins, want.logins);
-  EXPECT_EQ(got.early_logins, want.early_logins);
-}
-
-void expect_pass(const PassResult& got, const PassResult& want) {
-  EXPECT_EQ(got.status, want.status);
-  EXPECT_EQ(got.records, want.records);
-}
-
-TextFile open_log(const std::string& path) {
-  host::File file;
-  EXPECT_EQ(host::open_for_reading(path, file), host::OpenStatus::ok);
-  return text_file(file);
-}
 
 // The two passes one after the other on one reader: what the walk must give.
 Tallied two_passes(TextFile& log, wrap::i16 selected, wrap::i16 previous) {
@@ -62,10 +54,10 @@ Tallied tally(const std::string& bytes, wrap::i16 selected, wrap::i16 previous) 
   close(log);
   {
     SCOPED_TRACE("the walk against the two passes");
-    expect_tally(t.this_month, passes.this_month);
-    expect_tally(t.last_month, passes.last_month);
-    expect_pass(t.first, passes.first);
-    expect_pass(t.second, passes.second);
+    EXPECT_EQ(t.this_month, passes.this_month);
+    EXPECT_EQ(t.last_month, passes.last_month);
+    EXPECT_EQ(t.first, passes.first);
+    EXPECT_EQ(t.second, passes.second);
   }
   return t;
 }
@@ -92,8 +84,12 @@ TEST(BilledMinutes, ThirtyEightSecondsMakeTheMinute) {
 
 TEST(Tally, OneSessionOfTheMonth) {
   const Tallied t = tally(record(5, 7, 0, 0, 20, 80), 5, 4);
-  expect_tally(t.this_month, {80, 1, 20, 1, 1});
-  expect_tally(t.last_month, {});
+  EXPECT_EQ(t.this_month, (MonthTally{.phone_charge = 80,
+                                       .call_minutes = 1,
+                                       .service_charge = 20,
+                                       .logins = 1,
+                                       .early_logins = 1}));
+  EXPECT_EQ(t.last_month, MonthTally{});
   EXPECT_EQ(t.first.status, PassStatus::ok);
   EXPECT_EQ(t.second.status, PassStatus::ok);
 }
@@ -107,8 +103,16 @@ TEST(Tally, LengthsStartHoursAndMonths) {
                           + record(6, 8, 0, 5, 0, 999)   // a third month counts nowhere
                           + record(5, 23, 0, 0, 59, 20);
   const Tallied t = tally(log, 5, 4);
-  expect_tally(t.this_month, {240, 63 + 63 + 1 + 1 + 1, (62 + 63 + 1 + 1 + 1) * 20, 5, 2});
-  expect_tally(t.last_month, {30, 6, 100, 1, 1});
+  EXPECT_EQ(t.this_month, (MonthTally{.phone_charge = 240,
+                                       .call_minutes = 63 + 63 + 1 + 1 + 1,
+                                       .service_charge = (62 + 63 + 1 + 1 + 1) * 20,
+                                       .logins = 5,
+                                       .early_logins = 2}));
+  EXPECT_EQ(t.last_month, (MonthTally{.phone_charge = 30,
+                                       .call_minutes = 6,
+                                       .service_charge = 100,
+                                       .logins = 1,
+                                       .early_logins = 1}));
   EXPECT_EQ(t.first.records, 8u);   // the record past the end reads fee 0
   EXPECT_EQ(t.second.records, 8u);  // and no month
 }
@@ -133,21 +137,35 @@ TEST(Tally, ACutLastRecord) {
     MonthTally want;
     std::uint64_t second_pass_records;
   } cases[] = {
-      {"after its minutes", 25, {100, 22, 400, 2, 2}, 2},  // 0:10 with 0 seconds: 10 billed
-      {"inside its fee, after 12 of 1234", 32, {112, 22, 420, 2, 2}, 3},
-      {"inside its month", 6, {100, 11, 200, 1, 1}, 2},  // month "0": neither month
-      {"before its month", 3, {100, 11, 200, 1, 1}, 2},
+      // 0:10 with 0 seconds: 10 billed
+      {"after its minutes", 25,
+       {.phone_charge = 100, .call_minutes = 22, .service_charge = 400, .logins = 2,
+        .early_logins = 2},
+       2},
+      {"inside its fee, after 12 of 1234", 32,
+       {.phone_charge = 112, .call_minutes = 22, .service_charge = 420, .logins = 2,
+        .early_logins = 2},
+       3},
+      // month "0": neither month
+      {"inside its month", 6,
+       {.phone_charge = 100, .call_minutes = 11, .service_charge = 200, .logins = 1,
+        .early_logins = 1},
+       2},
+      {"before its month", 3,
+       {.phone_charge = 100, .call_minutes = 11, .service_charge = 200, .logins = 1,
+        .early_logins = 1},
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string last = record(5, 8, 0, 10, 45, 1234).substr(0, c.keep);
     const Tallied t = tally(full + last, 5, 4);
-    expect_tally(t.this_month, c.want);
+    EXPECT_EQ(t.this_month, c.want);
     EXPECT_EQ(t.second.records, c.second_pass_records);
   }
 }
 
-// The passes take records that the buffer holds as plain text straight from it and read any
+// The walk takes records that the buffer holds as plain text straight from it and reads any
 // other record field by field. Records of every kind, over several fills of the buffer, must count
 // alike: fields in other forms that read the same, CRs inside a field and between fields, and the
 // zero fee that ends the telephone charges on either kind of record.
@@ -189,8 +207,9 @@ TEST(Tally, RecordsOfEveryFormOverSeveralBuffers) {
         MonthTally& m = want[month == 5 ? 0 : 1];
         if (!charges_ended) m.phone_charge += fee;
         const int call = hours * 60 + minutes_read + 1;
+        const int billed = call == 1 || seconds >= 38 ? call : call - 1;
         m.call_minutes += call;
-        m.service_charge += billed_minutes(call, seconds) * 20;
+        m.service_charge += billed * 20;
         m.logins += 1;
         m.early_logins += start_hour > 2 && start_hour < 12;
       }
@@ -198,17 +217,17 @@ TEST(Tally, RecordsOfEveryFormOverSeveralBuffers) {
       log += r;
     }
     const Tallied t = tally(log, 5, 4);
-    expect_tally(t.this_month, want[0]);
-    expect_tally(t.last_month, want[1]);
+    EXPECT_EQ(t.this_month, want[0]);
+    EXPECT_EQ(t.last_month, want[1]);
     EXPECT_EQ(t.first.records, c.zero_fee_at < 0 ? n + 1u : c.zero_fee_at + 1u);
     EXPECT_EQ(t.second.records, n + 1u);
   }
 }
 
-// The walk passes over runs of records of other months eight at a time and reads runs of records
-// of either month four at a time. A record of any other shape, or with values on the edges of the
-// rules, at any place in a run of other months or of either month, must count as the passes count
-// it.
+// The walk reads each plain record in place and any other field by field, adding a record of
+// either month or of another month to its month's totals. A record of any other shape, or with
+// values on the edges of the rules, at any place among records of other months and of either
+// month, must count as the passes count it.
 TEST(TallyLog, OddRecordsAtEveryPlaceInRuns) {
   struct Odd {
     const char* name;
@@ -388,8 +407,8 @@ TEST(TallyLog, EachPassEndsByItsOwnRule) {
     const Tallied t = walk(log, 5, 4);
     const bool met_error = log.failed;
     close(log);
-    expect_pass(t.first, c.first);
-    expect_pass(t.second, c.second);
+    EXPECT_EQ(t.first, c.first);
+    EXPECT_EQ(t.second, c.second);
     EXPECT_EQ(met_error, c.first.status == unreadable || c.second.status == unreadable);
     if (c.first.status == ok) {
       EXPECT_EQ(t.this_month.phone_charge, c.phone_charge);
@@ -403,11 +422,11 @@ TEST(TallyLog, EachPassEndsByItsOwnRule) {
     log = reader();
     const Tallied passes = two_passes(log, 5, 4);
     close(log);
-    expect_pass(passes.first, c.first);
+    EXPECT_EQ(passes.first, c.first);
     if (c.first.status == ok) {
-      expect_pass(passes.second, c.second);
-      expect_tally(passes.this_month, t.this_month);
-      expect_tally(passes.last_month, t.last_month);
+      EXPECT_EQ(passes.second, c.second);
+      EXPECT_EQ(passes.this_month, t.this_month);
+      EXPECT_EQ(passes.last_month, t.last_month);
     }
   }
 }

@@ -14,6 +14,12 @@
 #include "app/run.h"
 #include "report/texts.h"
 
+TextFile open_log(const std::string& path) {
+  host::File file;
+  EXPECT_EQ(host::open_for_reading(path, file), host::OpenStatus::ok) << path;
+  return text_file(file);
+}
+
 ScopedChdir::ScopedChdir(const std::string& dir) {
   previous = path_string(std::filesystem::current_path());
   std::filesystem::current_path(fs_path(dir));

@@ -102,6 +102,8 @@ struct UnreadableFile {
 };
 
 void write_file(const std::string& path, const std::string& bytes);
+// The file at `path` opened as the program opens the log, to be read through its reader.
+TextFile open_log(const std::string& path);
 std::optional<std::string> read_file(const std::string& path);
 std::vector<std::string> list_dir(const std::string& dir);
 
