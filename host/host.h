@@ -4,7 +4,8 @@
 //
 // The rest of the program reads the same on every host; host/posix.cc implements this for POSIX
 // systems, where file names keep the old program's habit of matching without regard to case, and
-// host/windows.cc for Windows, where the file system matches names that way itself.
+// host/windows.cc and host/windows_console.cc for Windows, where the file system matches names
+// that way itself.
 //
 // Paths are narrow strings. On POSIX they are the file system's bytes, whatever they are. On
 // Windows they are UTF-8, turned into UTF-16 for the system's wide functions and back: the
