@@ -5,7 +5,8 @@
 // The rest of the program reads the same on every host; host/posix.cc implements this for POSIX
 // systems, where file names keep the old program's habit of matching without regard to case, and
 // host/windows.cc and host/windows_console.cc for Windows, where the file system matches names
-// that way itself.
+// that way itself. The Windows host's own records are in its header, host/windows.h, which this
+// one includes for the Console type.
 //
 // Paths are narrow strings. On POSIX they are the file system's bytes, whatever they are. On
 // Windows they are UTF-8, turned into UTF-16 for the system's wide functions and back: the
@@ -20,6 +21,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#ifdef _WIN32
+#include "host/windows.h"
+#endif
 
 namespace host {
 
@@ -129,26 +134,7 @@ inline std::string controls_shown(std::string_view text) {
   return shown;
 }
 
-#ifdef _WIN32
-// What is kept of a console for the run (host/windows_console.h).
-struct ConsoleText {
-  unsigned long saved_mode = 0;        // the console's mode before the run
-  bool mode_changed = false;           // the mode was changed: put the saved one back at the end
-  bool virtual_terminal = false;       // the console reads the colour sequences itself
-  std::uint16_t saved_attributes = 0;  // the console's colours before the run
-  bool attributes_changed = false;     // colours were set: put the saved ones back at the end
-  std::string pending;  // a character or colour sequence cut off at the end of the last write
-};
-
-struct Console {
-  void* handle = nullptr;    // standard output
-  bool is_console = false;   // a console, not a file or a pipe
-  ConsoleText text;          // while it is a console
-  std::string buffer;        // bytes for a file or pipe, not yet written
-  bool failed = false;       // a write has failed
-};
-#else
-
+#ifndef _WIN32
 // Whether text for the console must be shown as UTF-8: true when `fd` is a terminal and the
 // locale's character set (after setlocale(LC_CTYPE, "")) is UTF-8.
 bool console_wants_utf8(int fd);
