@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/posix.h"
 
 // Offsets and sizes of files are 64-bit on every POSIX host (the build asks for them): a log may
 // lie on a file system with 64-bit inode numbers or be past 2 GiB on a 32-bit host too.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/posix.h"
 
 namespace host {
 
