@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz/support.h"
-#include "host/host.h"
+#include "host/posix.h"
 
 namespace {
 

@@ -2,9 +2,11 @@
 // for reading and read at absolute offsets, the names of files (separators, case), the clock, the
 // environment, the program's own path, files replaced safely, and the console.
 //
-// The rest of the program reads the same on every host; host/posix.cc implements this for POSIX
-// systems, where file names keep the old program's habit of matching without regard to case, and
-// host/windows.cc for Windows, where the file system matches names that way itself.
+// The rest of the program reads the same on every host. host/posix.cc and host/posix_console.cc
+// implement this for POSIX systems, where file names keep the old program's habit of matching
+// without regard to case, and host/windows.cc and host/windows_console.cc for Windows, where the
+// file system matches names that way itself. Each host's own records and helpers are in its own
+// header, host/posix.h or host/windows.h, which this one includes for the Console type.
 //
 // Paths are narrow strings. On POSIX they are the file system's bytes, whatever they are. On
 // Windows they are UTF-8, turned into UTF-16 for the system's wide functions and back: the
@@ -19,6 +21,12 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#ifdef _WIN32
+#include "host/windows.h"
+#else
+#include "host/posix.h"
+#endif
 
 namespace host {
 
@@ -96,15 +104,9 @@ std::vector<std::string> arguments(int argc, char** argv);
 
 // The program's own full path, or "" when it cannot be told. Where the system cannot say (no
 // /proc/self/exe), or names the dynamic loader instead (the program was started as
-// `ld.so plovik`), the program is found as a shell finds it: see program_path_from.
+// `ld.so plovik`), the program is found as a shell finds it: see program_path_from
+// (host/posix.h).
 std::string program_path(const char* argv0);
-#ifndef _WIN32
-// The program found from argv0 as a shell would have found it: argv0 with a slash is a path, and
-// gives its realpath; a bare name gives the realpath of the first entry of the search path (PATH,
-// or the system's default when it is not set) that holds an executable file of that name. ""
-// otherwise: a bare name is never taken for a path in the current directory.
-std::string program_path_from(const char* argv0, const std::optional<std::string>& search_path);
-#endif
 
 // ---- The console -------------------------------------------------------------------------------
 //
@@ -128,52 +130,8 @@ inline std::string controls_shown(std::string_view text) {
   return shown;
 }
 
-#ifdef _WIN32
-// What is kept of a console for the run (host/windows_console.h).
-struct ConsoleText {
-  unsigned long saved_mode = 0;        // the console's mode before the run
-  bool mode_changed = false;           // the mode was changed: put the saved one back at the end
-  bool virtual_terminal = false;       // the console reads the colour sequences itself
-  std::uint16_t saved_attributes = 0;  // the console's colours before the run
-  bool attributes_changed = false;     // colours were set: put the saved ones back at the end
-  std::string pending;  // a character or colour sequence cut off at the end of the last write
-};
-
-struct Console {
-  void* handle = nullptr;    // standard output
-  bool is_console = false;   // a console, not a file or a pipe
-  ConsoleText text;          // while it is a console
-  std::string buffer;        // bytes for a file or pipe, not yet written
-  bool failed = false;       // a write has failed
-};
-#else
-
-// Whether text for the console must be shown as UTF-8: true when `fd` is a terminal and the
-// locale's character set (after setlocale(LC_CTYPE, "")) is UTF-8.
-bool console_wants_utf8(int fd);
-
-// Turns code page 932 bytes into UTF-8, piece by piece. A byte that starts a character cut off at
-// the end of a piece is held back and joined to the next; bytes that are no character in the code
-// page pass through unchanged. The converter is opened once, at the first piece.
-struct Cp932Decoder {
-  std::string pending;       // the start of a character cut off at the end of the last piece
-  void* converter = nullptr; // the system's converter, once opened
-  bool unavailable = false;  // the system has no such conversion: bytes pass as they are
-};
-std::string cp932_to_utf8(Cp932Decoder& decoder, std::string_view cp932);
-// What was held back, as it is; lets the converter go.
-std::string cp932_finish(Cp932Decoder& decoder);
-
-// Standard output, written as code page 932 bytes, or converted to UTF-8 when the console wants it.
-// The bytes are held and written out in large pieces; once a write has failed, nothing more is.
-struct Console {
-  bool terminal = false;  // standard output is a terminal
-  bool utf8 = false;
-  Cp932Decoder decoder;
-  std::string held;     // bytes not yet written
-  bool failed = false;  // a write to standard output failed
-};
-#endif
+// Console, what is kept of standard output for the run, is each host's own record (host/posix.h,
+// host/windows.h).
 Console open_console();
 bool console_write(Console& console, std::string_view cp932);
 // Writes text from outside the program: its control bytes as '?' on a terminal or a console.

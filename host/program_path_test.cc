@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/host.h"
+#include "host/posix.h"
 #include "tests/test_util.h"
 
 TEST(ProgramPathFrom, FindsTheProgramAsAShellWould) {

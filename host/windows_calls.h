@@ -6,11 +6,15 @@
 // Each entry takes the arguments that the host passes and returns what the function returns; a
 // failure sets the thread's last error as the function does (SetLastError), which the host reads
 // with GetLastError.
+//
+// Here too are the two helpers that the host's files and its console share (host/windows.cc).
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace host {
 
@@ -56,5 +60,15 @@ bool retry_while_held(const std::function<bool()>& attempt);
 // The time for waiting in all, and what is left of it.
 inline constexpr DWORD kWaitingMs = 2000;
 DWORD waiting_left_ms();
+
+// ---- Shared by the host's files and its console ------------------------------------------------
+
+// `text` in code page `code_page`, turned into UTF-16 by MultiByteToWideChar with `flags`; "" with
+// `ok` false when the system cannot turn it.
+std::wstring widen(std::string_view text, UINT code_page, DWORD flags, bool& ok);
+
+// Writes all of `bytes` to `handle` with the table's write_file, in pieces of at most 1 GiB; false
+// when a write fails or writes nothing.
+bool write_all(HANDLE handle, std::string_view bytes);
 
 }  // namespace host

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/host.h"
+#include "host/windows.h"
 
 namespace host {
 
