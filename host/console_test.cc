@@ -67,7 +67,7 @@ TEST(Console, UTF8OnlyOnAUTF8Terminal) {
   BinaryOptions options;
   options.arguments = {"5"};
   options.environment = {{"MOSDAK", dir.path}, {"LC_ALL", "C.UTF-8"}};
-  const BinaryRun piped = run_binary(options);
+  const RunResult piped = run_binary(options);
   EXPECT_EQ(piped.out.substr(0, sjis(banner).size()), sjis(banner));
 }
 
@@ -132,7 +132,7 @@ TEST(Console, TheSettingsCannotDriveTheTerminal) {
     options.arguments = {"5"};
     options.environment = {{"MOSDAK", dir.path}};
     options.directory = dir.path;
-    const BinaryRun piped = run_binary(options);
+    const RunResult piped = run_binary(options);
     EXPECT_EQ(piped.status, 1);
     std::string path = c.settings.substr(0, c.settings.size() - 1);  // without its line end
     path.erase(std::remove(path.begin(), path.end(), '\r'), path.end());

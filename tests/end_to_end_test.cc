@@ -40,7 +40,7 @@ TEST(EndToEnd, MessagesAndStatuses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.needs_date && !can_fake_date()) continue;
-    const BinaryRun r = run_binary({c.arguments, {}, c.directory, c.date});
+    const RunResult r = run_binary({c.arguments, {}, c.directory, c.date});
     EXPECT_EQ(r.status, c.status);
     if (c.status == 0) {
       EXPECT_TEXT_EQ(r.out.substr(0, c.out.size()), c.out);
@@ -61,7 +61,7 @@ TEST(EndToEnd, FindsTheLogBesideTheProgram) {
   // Started through PATH by its bare name: the program still knows where it lies.
   options.program = "plovik";
   options.environment["PATH"] = dir / "bin";
-  const BinaryRun r = run_binary(options);
+  const RunResult r = run_binary(options);
   EXPECT_EQ(r.status, 0);
   EXPECT_TEXT_EQ(r.out.substr(0, kPipedBanner.size()), kPipedBanner);
 }
@@ -69,7 +69,7 @@ TEST(EndToEnd, FindsTheLogBesideTheProgram) {
 TEST(EndToEnd, TheSampleLogHasAYear) {
   for (int month = 1; month <= 12; ++month) {
     SCOPED_TRACE(month);
-    const BinaryRun r = run_binary({{std::to_string(month)},
+    const RunResult r = run_binary({{std::to_string(month)},
                                     {{"MOSDAK", PLOVIK_SOURCE_DIR "/examples"}},
                                     ".",
                                     "2026-12-20"});

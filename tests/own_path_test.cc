@@ -46,7 +46,7 @@ struct Start {
 
 // Runs `start` with its standard output in a pipe; with `hide_proc`, in a mount namespace where
 // an empty file system covers /proc. Status 125: no such namespace may be made here.
-BinaryRun run_started(const Start& start, bool hide_proc) {
+RunResult run_started(const Start& start, bool hide_proc) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return {-1, ""};
   const pid_t pid = fork();
@@ -77,7 +77,7 @@ BinaryRun run_started(const Start& start, bool hide_proc) {
     _exit(127);
   }
   close(pipe_fds[1]);
-  BinaryRun result{-1, {}};
+  RunResult result{-1, {}};
   char buffer[4096];
   for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) result.out.append(buffer, n);
   close(pipe_fds[0]);
@@ -101,7 +101,7 @@ TEST(OwnPath, TheLogBesideTheProgramHoweverItWasStarted) {
   reference.arguments = {"5"};
   reference.environment = {{"MOSDAK", top / "bin"}};
   reference.directory = top / "elsewhere";
-  const BinaryRun want = run_binary(reference);
+  const RunResult want = run_binary(reference);
   ASSERT_EQ(want.status, 0);
 
   const std::string elsewhere = top / "elsewhere";
@@ -125,7 +125,7 @@ TEST(OwnPath, TheLogBesideTheProgramHoweverItWasStarted) {
     if (hide_proc && std::getenv("ASAN_OPTIONS") != nullptr) continue;
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (hide_proc ? ", without /proc" : ", with /proc"));
-      const BinaryRun got = run_started(c.start, hide_proc);
+      const RunResult got = run_started(c.start, hide_proc);
       if (got.status == 125) GTEST_SKIP() << "no mount namespace may be made here";
       EXPECT_EQ(got.status, 0);
       EXPECT_EQ(got.out, want.out);

@@ -124,12 +124,14 @@ struct CapturedOutput {
 // An environment with just these variables.
 Environment fake_environment(std::map<std::string, std::string> variables);
 
-// A whole run in process, in the current directory, with no environment, on 1 July: the log and
-// the settings are those of the current directory.
+// What a run gave, in process or of the built program: its exit status and its standard output.
 struct RunResult {
   int status;
   std::string out;
 };
+
+// A whole run in process, in the current directory, with no environment, on 1 July: the log and
+// the settings are those of the current directory.
 RunResult run_here(const std::string& month = "5");
 
 // The program's bytes as a UTF-8 test can spell them.
@@ -137,10 +139,6 @@ std::string sjis(const std::string& utf8);
 // Code page 932 bytes as UTF-8, by the host's converter; none when they are not code page 932.
 std::optional<std::string> from_sjis(const std::string& cp932);
 
-struct BinaryRun {
-  int status;
-  std::string out;
-};
 struct BinaryOptions {
   std::vector<std::string> arguments;
   std::map<std::string, std::string> environment;  // added to a small clean environment
@@ -153,7 +151,7 @@ struct BinaryOptions {
 std::string piped(const std::string& text);
 
 // Runs the built program with its standard output in a pipe.
-BinaryRun run_binary(const BinaryOptions& options);
+RunResult run_binary(const BinaryOptions& options);
 // Whether run_binary can set the date the program sees. Under wine it cannot (the date is set for
 // the whole of wine, from outside: tools/test-windows), and `date` is not used; runs whose outcome
 // depends on the date are left out there.

@@ -147,7 +147,7 @@ void exec_program(const std::vector<std::string>& arguments) {
   _exit(127);
 }
 
-BinaryRun run_binary(const BinaryOptions& options) {
+RunResult run_binary(const BinaryOptions& options) {
   std::map<std::string, std::string> vars = program_environment(options.date, options.environment);
   std::vector<std::string> argv;
   if (!options.date.empty()) {
@@ -179,7 +179,7 @@ BinaryRun run_binary(const BinaryOptions& options) {
     _exit(127);
   }
   close(pipe_fds[1]);
-  BinaryRun result{-1, {}};
+  RunResult result{-1, {}};
   char buffer[4096];
   for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) result.out.append(buffer, n);
   close(pipe_fds[0]);

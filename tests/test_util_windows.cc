@@ -120,7 +120,7 @@ UnreadableFile::~UnreadableFile() {
 namespace {
 
 // Starts `application` with its standard output and error in pipes, and waits for it to end.
-BinaryRun start_program(const std::wstring& application, std::wstring command,
+RunResult start_program(const std::wstring& application, std::wstring command,
                         std::wstring environment, const std::string& directory,
                         std::string& errors) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -144,7 +144,7 @@ BinaryRun start_program(const std::wstring& application, std::wstring command,
                      CREATE_UNICODE_ENVIRONMENT, environment.data(), dir.c_str(), &startup, &process);
   CloseHandle(out_write);
   CloseHandle(err_write);
-  BinaryRun result{-1, {}};
+  RunResult result{-1, {}};
   if (!started) {
     CloseHandle(out_read);
     CloseHandle(err_read);
@@ -178,7 +178,7 @@ std::optional<std::string> from_sjis(const std::string& cp932) {
   }
 }
 
-BinaryRun run_binary(const BinaryOptions& options) {
+RunResult run_binary(const BinaryOptions& options) {
   std::map<std::string, std::string> vars;
   // What a Windows program needs of its environment, then the test's own.
   for (const char* name : {"SystemRoot", "windir", "TEMP", "TMP", "USERPROFILE", "WINEPREFIX",
@@ -215,7 +215,7 @@ BinaryRun run_binary(const BinaryOptions& options) {
   // and no other failure, is tried again.
   for (int attempt = 0;; ++attempt) {
     std::string errors;
-    const BinaryRun result = start_program(application, command, block, options.directory, errors);
+    const RunResult result = start_program(application, command, block, options.directory, errors);
     std::fputs(errors.c_str(), stderr);
     const bool wine_failed = errors.find("failed to map the shared user data") != std::string::npos;
     if (!wine_failed || attempt == 2) return result;

@@ -133,7 +133,7 @@ TEST(WindowsPaths, FoldersNamedInAnyScript) {
     } else {
       options.environment["MOSDAK"] = folder;
     }
-    const BinaryRun r = run_binary(options);
+    const RunResult r = run_binary(options);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find(charge(120)), std::string::npos) << r.out;
   }
