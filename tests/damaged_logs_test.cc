@@ -1,5 +1,6 @@
 // Damaged logs as users send them, each run in-process for May: the report or one of the
-// program's messages, never anything else. The README's "Damaged logs" table lists the same cases.
+// program's messages, never anything else. The "Damaged logs" table of docs/testing.md lists the
+// same cases.
 #include <algorithm>
 #include <random>
 
