@@ -1,12 +1,13 @@
 # The Japanese manual as it is installed: man/ja/plovik.1 with a zero-width break point (\:)
 # between Japanese characters. Japanese puts no spaces between words, and groff breaks lines only
-# at spaces and break points, so without them a paragraph runs on far past the screen. Where
-# Japanese keeps two characters together, no break point goes between them: none before closing
-# brackets, the comma and full stop, the prolonged sound mark and small kana, none after opening
-# brackets. They go into the text and the arguments of the font macros (.B, .BR, ...), and
-# nowhere else: not into headings and the NAME section, which man-db's index reads (it would keep
-# the colons), nor into tables, requests or comments. The source stays free of them, for whoever
-# edits it.
+# at spaces and break points (but with the rules for Japanese that -mja loads, which man-db gives
+# only to a page it finds under a man/ja directory), so without them a paragraph runs on far past
+# the screen. Where Japanese keeps two characters together, no break point goes between them:
+# none before closing brackets, the comma and full stop, the prolonged sound mark and small kana,
+# none after opening brackets. They go into the text and the arguments of the font macros (.B,
+# .BR, ...), and nowhere else: not into headings and the NAME section, which man-db's index reads
+# (it would keep the colons), nor into tables, requests or comments. The source stays free of
+# them, for whoever edits it.
 #   cmake -DIN=man/ja/plovik.1 -DOUT=build/man/ja/plovik.1 -P cmake/man_break_points.cmake
 
 # Any character but ASCII, as bytes of UTF-8: a lead byte and its continuation bytes.
@@ -30,8 +31,11 @@ function(plovik_add_break_points line out)
   foreach(closing IN LISTS no_break_before)
     string(REPLACE "\\:${closing}" "${closing}" line "${line}")
   endforeach()
+  # After an opening bracket, also a zero-width \& for man-db's groff -mja, whose rules for
+  # Japanese (ja.tmac) would otherwise break a line after the bracket at some widths.
   foreach(opening IN LISTS no_break_after)
     string(REPLACE "${opening}\\:" "${opening}" line "${line}")
+    string(REPLACE "${opening}" "${opening}\\&" line "${line}")
   endforeach()
   set(${out} "${line}" PARENT_SCOPE)
 endfunction()
