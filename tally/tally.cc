@@ -1,7 +1,5 @@
 #include "tally/tally.h"
 
-#include <array>
-
 using wrap::i16;
 using wrap::i32;
 
@@ -101,20 +99,6 @@ bool session_in_place(const char* bytes, Record& r) {
          plain_field<kLengthSecondsField>(bytes, r.seconds);
 }
 
-// Which totals a record read in place adds to, by its month: the selected month's, the previous
-// month's, or none. A month read in place is two digits.
-enum Slot : std::uint8_t { kThisMonth, kLastMonth, kOtherMonth };
-static_assert(kMonthField.width == 2, "a month read in place is 0 to 99");
-using SlotTable = std::array<Slot, 100>;
-
-SlotTable slot_table(i16 selected, i16 previous) {
-  SlotTable slots{};
-  for (int month = 0; month < 100; ++month) {
-    slots[month] = month == selected ? kThisMonth : month == previous ? kLastMonth : kOtherMonth;
-  }
-  return slots;
-}
-
 }  // namespace
 
 PassResult tally_phone_charges(TextFile& log, i16 selected, i16 previous, MonthTally& this_month,
@@ -138,8 +122,8 @@ PassResult tally_sessions(TextFile& log, i16 selected, i16 previous, MonthTally&
 
 // The walk takes each record once for both passes, in order. A record that the buffer holds as
 // plain text is read in place: none of its reads can run into the end of the data, so the second
-// pass goes on after it. Its month's slot says whose totals it adds to; a record of any other month
-// costs no more than a look at its month and fee. Any other record is read field by field as each
+// pass goes on after it. A record of either month adds to its month's totals; a record of any other
+// month costs no more than a look at its month and fee. Any other record is read field by field as each
 // pass alone reads it, which also moves the buffer on.
 //
 // That changes no value: every field is read at its own offset, and the log does not change while
@@ -151,8 +135,6 @@ PassResult tally_sessions(TextFile& log, i16 selected, i16 previous, MonthTally&
 LogTally tally_log(TextFile& log, i16 selected, i16 previous, MonthTally& this_month,
                    MonthTally& last_month) {
   const TallyMonths months{selected, previous, this_month, last_month};
-  const SlotTable slot = slot_table(selected, previous);
-  MonthTally* const totals[] = {&this_month, &last_month};
   LogTally result{{PassStatus::ok, 0}, {PassStatus::ok, 0}};
   bool charging = true;  // the first pass goes on
   std::uint64_t k = 0;
@@ -162,12 +144,10 @@ LogTally tally_log(TextFile& log, i16 selected, i16 previous, MonthTally& this_m
     for (std::uint64_t i = 0; i < held; ++i, ++k, record += kRecordSize) {
       Record fields;
       if (!charge_in_place(record, fields)) break;
-      const Slot month = slot[fields.month];
-      if (month != kOtherMonth) {
+      if (MonthTally* tally = month_tally(wrap::to16(fields.month), months)) {
         if (!session_in_place(record, fields)) break;
-        MonthTally& tally = *totals[month];
-        if (charging) tally.phone_charge = wrap::add(tally.phone_charge, fields.fee);
-        add_session(tally, fields);
+        if (charging) tally->phone_charge = wrap::add(tally->phone_charge, fields.fee);
+        add_session(*tally, fields);
       }
       if (charging && fields.fee == 0) {  // the first pass ends with this record
         result.first = stopped(Step::ended, k);
