@@ -40,21 +40,13 @@ function(plovik_add_break_points line out)
   set(${out} "${line}" PARENT_SCOPE)
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/next_line.cmake)
 file(READ "${IN}" text)
 set(manual "")
 set(section 0)
 set(in_table OFF)
-# Line by line, by position (a CMake list would take the manual's ';' and '\' for its own).
 while(NOT text STREQUAL "")
-  string(FIND "${text}" "\n" end)
-  if(end EQUAL -1)  # a last line without its line end
-    set(line "${text}")
-    set(text "")
-  else()
-    string(SUBSTRING "${text}" 0 ${end} line)
-    math(EXPR next "${end} + 1")
-    string(SUBSTRING "${text}" ${next} -1 text)
-  endif()
+  plovik_next_line(text line)
 
   if(line MATCHES "^\\.SH")
     math(EXPR section "${section} + 1")
