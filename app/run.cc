@@ -10,9 +10,8 @@ using wrap::i16;
 
 namespace {
 
-// Ends the run: the log is let go, the output written out; a failed output fails the run.
-int finish(RunState& state, Output& out, int status) {
-  close(state.log);
+// Ends the run: the output written out; a failed output fails the run.
+int finish(Output& out, int status) {
   const bool written = out.finish() && !out.failed;
   return written ? status : 1;
 }
@@ -24,7 +23,7 @@ int run(const RunInputs& inputs, Output& out) {
   LocatedLog located = find_session_log(inputs.environment, inputs.program_path);
   if (located.status == LocateStatus::missing) {
     print(out, texts::kNoLog);
-    return finish(state, out, 1);
+    return finish(out, 1);
   }
   state.log = std::move(located.log);
 
@@ -34,7 +33,7 @@ int run(const RunInputs& inputs, Output& out) {
 
   if (inputs.arguments.size() >= 2) {
     print(out, texts::kInputError);
-    return finish(state, out, 1);
+    return finish(out, 1);
   }
   MonthReport& report = state.report;
   report.selected_month = inputs.arguments.empty() ? state.current_month
@@ -45,17 +44,17 @@ int run(const RunInputs& inputs, Output& out) {
   // Both passes in one walk over the log; their results are looked at in the passes' order.
   const LogTally tallied = tally_log(state.log, report.selected_month, state.previous_month,
                                      report.this_month, report.last_month);
-  if (tallied.first.status != PassStatus::ok) {
+  if (tallied.charges.status != PassStatus::ok) {
     print(out, texts::kLogUnreadable);
-    return finish(state, out, 1);
+    return finish(out, 1);
   }
   if (report.this_month.phone_charge == 0) {
     print(out, texts::kNoMonth);
-    return finish(state, out, 1);
+    return finish(out, 1);
   }
-  if (tallied.second.status != PassStatus::ok) {
+  if (tallied.sessions.status != PassStatus::ok) {
     print(out, texts::kLogUnreadable);
-    return finish(state, out, 1);
+    return finish(out, 1);
   }
   report.no_previous = report.last_month.service_charge == 0;
 
@@ -64,11 +63,11 @@ int run(const RunInputs& inputs, Output& out) {
     print(out, texts::kSummaryFailHead);
     print_data(out, summary.path);
     print(out, texts::kSummaryFailTail);
-    return finish(state, out, 1);
+    return finish(out, 1);
   }
 
   print_report(out, report);
-  return finish(state, out, 0);
+  return finish(out, 0);
 }
 
 int run_from_host(int argc, char** argv) {

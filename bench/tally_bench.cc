@@ -49,7 +49,7 @@ std::uint64_t two_passes(TextFile& log, MonthTally& this_month, MonthTally& last
 
 std::uint64_t walk(TextFile& log, MonthTally& this_month, MonthTally& last_month) {
   const LogTally t = tally_log(log, kSelected, kPrevious, this_month, last_month);
-  return most(t.first, t.second);
+  return most(t.charges, t.sessions);
 }
 
 void run_tally(benchmark::State& state, const std::string& log_path, Tally tally) {

@@ -36,9 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MonthTally this_month, last_month;
   const LogTally walked = tally_log(log, selected, month_before(selected), this_month, last_month);
   const std::uint64_t bound = (bytes.size() + kRecordSize - 1) / kRecordSize + 1;
-  FUZZ_CHECK(walked.first.status == PassStatus::ok && walked.second.status == PassStatus::ok);
-  FUZZ_CHECK(walked.first.records <= bound && walked.second.records <= bound);
+  FUZZ_CHECK(walked.charges.status == PassStatus::ok && walked.sessions.status == PassStatus::ok);
+  FUZZ_CHECK(walked.charges.records <= bound && walked.sessions.records <= bound);
   FUZZ_CHECK(!log.failed);
-  close(log);
   return 0;
 }

@@ -58,14 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     MonthTally walk_this, walk_last;
     const LogTally walked = tally_log(walk_log, selected, previous, walk_this, walk_last);
-    FUZZ_CHECK(walked.first == first);
-    FUZZ_CHECK(walked.second == second);
+    FUZZ_CHECK(walked.charges == first);
+    FUZZ_CHECK(walked.sessions == second);
     FUZZ_CHECK(walk_this == this_month);
     FUZZ_CHECK(walk_last == last_month);
   }
   FUZZ_CHECK(!log.failed);
   FUZZ_CHECK(!walk_log.failed);
-  close(log);
-  close(walk_log);
   return 0;
 }

@@ -39,7 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TextFile settings = text_file(file);
   const std::string line = settings_first_line(settings);
   FUZZ_CHECK(!settings.failed);
-  close(settings);
 
   FUZZ_CHECK(line == plain_first_line(bytes));
   FUZZ_CHECK(line.size() <= 255);

@@ -83,9 +83,7 @@ SummaryResult write_summary(const MonthReport& report) {
   }
   TextFile settings = text_file(file);
   const std::string line = settings_first_line(settings);
-  const bool unreadable = settings.failed;
-  close(settings);
-  if (unreadable) return {SummaryStatus::no_settings, {}};
+  if (settings.failed) return {SummaryStatus::no_settings, {}};
 
   std::string path(first_token(line));
   path += texts::kSummaryName;

@@ -64,7 +64,6 @@ TEST(FindSessionLog, TriesTheThreePlacesInOrder) {
     ASSERT_EQ(found.status, LocateStatus::found);
     EXPECT_EQ(read_text(found.log, 0, 4).kept, std::string(c.want).size());
     EXPECT_EQ(byte_at(found.log, 0), c.want[0]);
-    close(found.log);
   }
 }
 
@@ -76,13 +75,11 @@ TEST(FindSessionLog, NamesMatchWithoutRegardToCase) {
   ASSERT_EQ(found.status, LocateStatus::found);
   EXPECT_EQ(byte_at(found.log, 0), 'm');
   EXPECT_EQ(byte_at(found.log, 1), 'i');
-  close(found.log);
 
   write_file(top / "MOSDAK.TEL", "exact");  // the exact name comes first
   found = find_session_log(fake_environment({{"MOSDAK", top.path}}), "");
   ASSERT_EQ(found.status, LocateStatus::found);
   EXPECT_EQ(byte_at(found.log, 0), 'e');
-  close(found.log);
 }
 
 TEST(FindSessionLog, ADirectoryOrPipeIsNoLog) {
@@ -97,5 +94,4 @@ TEST(FindSessionLog, ADirectoryOrPipeIsNoLog) {
   LocatedLog found = find_session_log(fake_environment({{"MOSDAK", top / "env"}}), top / "prog/x");
   ASSERT_EQ(found.status, LocateStatus::found);
   EXPECT_EQ(found.path, top / "prog/MOSDAK.TEL");
-  close(found.log);
 }

@@ -1,210 +1,134 @@
 #include "tally/log_file.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
+
+#include "tally/leading_int.h"
+
+// A read walks the bytes from its offset: a CR is passed over, a Ctrl-Z or the end of the data
+// stops it. Runs of CRs are what could make reads slow, since every record that lies in a run of
+// thousands of CRs starts its reads there. So a run longer than a record is kept, with the byte
+// after it, among the last kCrRunsKept such runs met, and a read that comes to a kept run jumps
+// to its end: each run is walked once, and a read in it looks at a record's bytes at most.
 
 namespace {
+
 constexpr std::size_t kBufferSize = kBufferRecords * kRecordSize;
 
-// Sets where fields may be taken straight from the buffer after it was filled: the bytes held,
-// less the last kMaxFieldWidth - 1, so that a read that starts in them ends in them.
-void find_plain_bytes(TextFile& text) {
-  text.plain_start = text.buffer_start;
-  text.plain_limit =
-      text.buffer_size >= kMaxFieldWidth ? text.buffer_size - (kMaxFieldWidth - 1) : 0;
-  text.plain_bytes = text.buffer.get();
-}
-
-bool refill(TextFile& text, std::uint64_t offset) {
-  // Start at the beginning of the record that holds `offset`, so that every field of a record
-  // comes from one fill.
+// Fills the buffer from the start of the record that holds `offset`, so that every field of a
+// record comes from one fill.
+void fill(TextFile& text, std::uint64_t offset) {
   const std::uint64_t start = offset - offset % kRecordSize;
-  const long long n = host::read_at(text.file, start, text.buffer.get(), kBufferSize);
-  if (n < 0) {
-    text.failed = true;
-    text.buffer_size = 0;
-    find_plain_bytes(text);
-    return false;
-  }
+  const long long n = host::read_at(text.open.file, start, text.buffer.get(), kBufferSize);
   text.buffer_start = start;
-  text.buffer_size = static_cast<std::size_t>(n);
-  text.buffer_reaches_end = text.buffer_size < kBufferSize;
-  find_plain_bytes(text);
-  return true;
+  text.buffer_size = n < 0 ? 0 : static_cast<std::size_t>(n);
+  text.buffer_reaches_end = n >= 0 && text.buffer_size < kBufferSize;
+  text.failed = n < 0;
 }
 
-// The first byte in [p, end) that is no CR, or `end`. Eight bytes at a time while there are
-// eight: a word of CRs is the same word on any host, and in a word xor'ed with it the first byte
-// that is no CR is the first that is not 0, the lowest on a little-endian host, the highest on a
-// big-endian one.
-const char* skip_crs(const char* p, const char* end) {
-  constexpr std::uint64_t kCRs = 0x0D0D0D0D0D0D0D0Dull;
-  static_assert('\r' == 0x0D);
-  if (p != end && *p != '\r') return p;  // a single CR
-  while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    if (const std::uint64_t others = word ^ kCRs; others != 0) {
-      const int bits = std::endian::native == std::endian::little ? std::countr_zero(others)
-                                                                  : std::countl_zero(others);
-      return p + bits / 8;
+bool held(const TextFile& text, std::uint64_t offset) {
+  return offset - text.buffer_start < text.buffer_size;  // also false before the buffer
+}
+
+// The kept runs fill the table from its first place, an empty one (end 0) after the last.
+CrRun* kept_run_holding(TextFile& text, std::uint64_t offset) {
+  for (CrRun& run : text.cr_runs) {
+    if (run.end == 0) break;
+    if (run.start <= offset && offset < run.end) return &run;
+  }
+  return nullptr;
+}
+
+// The first offset in [offset, limit) that holds no CR, or `limit`. The CRs are walked in the
+// buffer, which is filled as they go on past it.
+std::uint64_t skip_crs(TextFile& text, std::uint64_t offset, std::uint64_t limit) {
+  while (offset < limit && byte_at(text, offset) == '\r') {
+    const char* const bytes = text.buffer.get() - text.buffer_start;  // bytes[offset]
+    const std::uint64_t stop = std::min(limit, text.buffer_start + text.buffer_size);
+    while (offset < stop && bytes[offset] == '\r') ++offset;
+  }
+  return offset;
+}
+
+// The run of CRs from `start`, which goes on past `walked`, kept: the kept run that it reaches, or
+// a new one, walked to its end, in the first empty place or that of the run met longest ago.
+// None when the file cannot be read.
+CrRun* keep_run(TextFile& text, std::uint64_t start, std::uint64_t walked) {
+  CrRun* run = kept_run_holding(text, walked);
+  if (run == nullptr) {
+    std::uint64_t next_start = UINT64_MAX;  // where the next kept run begins
+    for (const CrRun& kept : text.cr_runs) {
+      if (kept.end == 0) break;
+      if (kept.start > walked) next_start = std::min(next_start, kept.start);
     }
-    p += 8;
-  }
-  while (p != end && *p == '\r') ++p;
-  return p;
-}
-
-void keep(TextFound& found, std::uint64_t offset, char byte) {
-  if (found.end_kept - found.first_kept == kTextKept) {  // the oldest goes
-    found.from_offset = found.offsets[found.first_kept % kTextKept] + 1;
-    ++found.first_kept;
-  }
-  found.offsets[found.end_kept % kTextKept] = offset;
-  found.bytes[found.end_kept % kTextKept] = byte;
-  ++found.end_kept;
-}
-
-// Finds the bytes other than CR from found.to_offset on and keeps them, until `wanted` of them at
-// or past `offset` are kept, or a Ctrl-Z at or past it; stops sooner where the data ends. The CRs
-// are passed over in the buffer, each looked at once; the buffer is filled when they reach past
-// it.
-void find_more(TextFile& text, std::uint64_t offset, std::size_t wanted) {
-  TextFound& found = text.found;
-  while (!found.ends) {
-    const std::uint64_t at = found.to_offset;
-    if (at >= text.buffer_start && at - text.buffer_start < text.buffer_size) {
-      const char* const held = text.buffer.get();
-      const char* const held_end = held + text.buffer_size;
-      for (const char* p = held + (at - text.buffer_start); p != held_end;) {
-        if (*p == '\r') {
-          p = skip_crs(p + 1, held_end);
-          continue;
-        }
-        const std::uint64_t byte_offset = text.buffer_start + static_cast<std::uint64_t>(p - held);
-        keep(found, byte_offset, *p);
-        found.to_offset = byte_offset + 1;
-        if (byte_offset >= offset && (--wanted == 0 || *p == kCtrlZ)) return;
-        ++p;
-      }
-      found.to_offset = text.buffer_start + text.buffer_size;  // the CRs go on past the bytes held
-      continue;
+    const std::uint64_t end = skip_crs(text, walked, next_start);
+    if (text.failed) return nullptr;
+    if (end == next_start) {
+      run = kept_run_holding(text, end);
+    } else {
+      run = std::min_element(std::begin(text.cr_runs), std::end(text.cr_runs),
+                             [](const CrRun& a, const CrRun& b) { return a.last_met < b.last_met; });
+      *run = {start, end, byte_at(text, end)};
     }
-    if (byte_at(text, at) < 0) found.ends = true;  // otherwise `at` is held now
   }
+  run->start = std::min(run->start, start);
+  return run;
 }
+
+// A byte other than CR, and where it is; -1 where the data ends first.
+struct TextByte {
+  std::uint64_t at;
+  int byte;
+};
+
+// The first byte from `offset` on that is no CR. A run of CRs no longer than a record is walked;
+// a longer one is jumped over when it is kept, and kept otherwise.
+TextByte next_text_byte(TextFile& text, std::uint64_t offset) {
+  if (held(text, offset) && text.buffer[offset - text.buffer_start] != '\r') {
+    return {offset, static_cast<unsigned char>(text.buffer[offset - text.buffer_start])};
+  }
+  CrRun* run = kept_run_holding(text, offset);
+  if (run == nullptr) {
+    const std::uint64_t end = skip_crs(text, offset, offset + kRecordSize + 1);
+    if (end <= offset + kRecordSize || text.failed) return {end, byte_at(text, end)};
+    run = keep_run(text, offset, end);
+    if (run == nullptr) return {end, -1};
+  }
+  run->last_met = ++text.runs_met;
+  return {run->end, run->after};
+}
+
 }  // namespace
 
 TextFile text_file(host::File file) {
   TextFile text;
-  text.file = file;
-  text.buffer.reset(new (std::align_val_t{kBufferAlignment}) char[kBufferSize]);
+  text.open = OpenFile(file);
+  text.buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
   return text;
 }
 
-void close(TextFile& text) { host::close(text.file); }
-
 int byte_at(TextFile& text, std::uint64_t offset) {
-  if (offset < text.buffer_start || offset - text.buffer_start >= text.buffer_size) {
-    if (text.failed) return -1;
-    const bool past_known_end = text.buffer_reaches_end && offset >= text.buffer_start &&
-                                offset - text.buffer_start >= text.buffer_size;
-    if (past_known_end) return -1;
-    if (!refill(text, offset)) return -1;
-    if (offset - text.buffer_start >= text.buffer_size) return -1;
+  if (!held(text, offset)) {
+    const bool past_the_end = text.buffer_reaches_end && offset >= text.buffer_start;
+    if (text.failed || past_the_end) return -1;
+    fill(text, offset);
+    if (!held(text, offset)) return -1;
   }
   return static_cast<unsigned char>(text.buffer[offset - text.buffer_start]);
 }
 
-namespace {
-// A read whose characters lie within the kShortRead bytes from its offset, all held: its bytes
-// are taken from the buffer as they stand, CRs dropped. True with the read made; false, having
-// changed nothing, when the read goes further or past the bytes held. No byte is looked at by
-// more than the reads that start within kShortRead bytes before it.
-constexpr std::size_t kShortRead = 64;
-
-bool read_short(const TextFile& text, std::uint64_t offset, std::size_t width, FieldRead& read) {
-  if (offset < text.buffer_start || offset - text.buffer_start >= text.buffer_size) return false;
-  const char* const held = text.buffer.get();
-  const std::size_t from = static_cast<std::size_t>(offset - text.buffer_start);
-  const std::size_t until = std::min(text.buffer_size, from + kShortRead);
-  const char* p = held + from;
-  const char* const end = held + until;
-  char kept[kMaxFieldWidth];
-  read = {0, 0, false};
-  while (read.kept < width) {
-    p = skip_crs(p, end);
-    if (p == end) {
-      // Past the bytes held the data ends only where the file is known to end.
-      if (until != text.buffer_size || !text.buffer_reaches_end) return false;
-      read.ran_into_end = true;
-      break;
-    }
-    if (*p == kCtrlZ) {
-      read.ran_into_end = true;
-      break;
-    }
-    kept[read.kept++] = *p++;
-  }
-  read.value = leading_int({kept, read.kept});
-  return true;
-}
-}  // namespace
-
-FieldRead read_text_found(TextFile& text, std::uint64_t offset, std::size_t width) {
+FieldRead read_text(TextFile& text, std::uint64_t offset, std::size_t width) {
   if (width > kMaxFieldWidth) width = kMaxFieldWidth;
-  TextFound& found = text.found;
-  const bool found_here = offset >= found.from_offset && offset <= found.to_offset;
-  if (FieldRead read; !found_here && read_short(text, offset, width, read)) return read;
-  if (!found_here) {
-    // Nothing found here: start afresh, from the first field of the record that holds `offset`
-    // when it lies past it, so that the reads of the record's other fields find their bytes.
-    const std::uint64_t in_record = offset % kRecordSize;
-    found.from_offset = found.to_offset =
-        offset - (in_record > kFirstFieldOffset ? in_record - kFirstFieldOffset : 0);
-    found.first_kept = found.end_kept;
-    found.ends = false;
-  } else if (offset - found.from_offset > kRecordSize) {
-    // The reads of a record start within kRecordSize bytes of each other, and the records'
-    // reads move on with them: what lies further back is needed no more.
-    found.from_offset = offset - kRecordSize;
-    while (found.first_kept != found.end_kept &&
-           found.offsets[found.first_kept % kTextKept] < found.from_offset) {
-      ++found.first_kept;
-    }
-  }
-  // The first byte kept at or past `offset` from byte n on.
-  auto first_at_offset = [&found, offset](std::uint64_t n) {
-    while (n != found.end_kept && found.offsets[n % kTextKept] < offset) ++n;
-    return n;
-  };
-  // Looked for from where the last read's bytes were: the reads of a record lie within
-  // kRecordSize bytes of each other and move on with the records, so it is a few bytes away.
-  std::uint64_t n = std::clamp(found.last_read_kept, found.first_kept, found.end_kept);
-  while (n != found.first_kept && found.offsets[(n - 1) % kTextKept] >= offset) --n;
-  n = first_at_offset(n);
-
   char kept[kMaxFieldWidth];
   FieldRead read{0, 0, false};
-  while (read.kept < width) {
-    if (n == found.end_kept) {
-      find_more(text, offset, width - read.kept);
-      n = first_at_offset(n);
-      if (n == found.end_kept) {
-        read.ran_into_end = true;
-        break;
-      }
-    }
-    const char c = found.bytes[n % kTextKept];
-    ++n;
-    if (c == kCtrlZ) {
+  for (std::uint64_t at = offset; read.kept < width; ++at) {
+    const TextByte next = next_text_byte(text, at);
+    if (next.byte < 0 || next.byte == kCtrlZ) {
       read.ran_into_end = true;
       break;
     }
-    kept[read.kept++] = c;
+    kept[read.kept++] = static_cast<char>(next.byte);
+    at = next.at;
   }
-  found.last_read_kept = n;
   read.value = leading_int({kept, read.kept});
   return read;
 }

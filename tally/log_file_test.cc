@@ -5,16 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include "tally/leading_int.h"
 #include "tests/test_util.h"
 #include "tools/splitmix.h"
 
 namespace {
 
-// A field read in place, or -1 where it is not spaces then digits.
+// A field read in place, or -1 where it is not in its shape.
 template <FieldSpec field>
 wrap::i32 in_place(const char* record) {
   wrap::i32 value = -1;
-  return plain_field<field>(record, value) ? value : -1;
+  return field_in_place<field>(record, value) ? value : -1;
 }
 
 }  // namespace
@@ -55,7 +56,6 @@ TEST(ReadText, FollowsTheTextStreamRules) {
       EXPECT_EQ(read.ran_into_end, c.ran_into_end);
       EXPECT_FALSE(text.failed);
     }
-    close(text);
   }
 }
 
@@ -97,22 +97,8 @@ TEST(SpacesThenDigits, TakesExactlyThatShapeAndReadsItAsLeadingInt) {
   check("12345678");  // the widest read
 }
 
-// Every pair of bytes, against the plain reading.
-TEST(TwoDigits, TakesExactlyTwoDigits) {
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  for (unsigned w = 0; w <= 0xFFFF; ++w) {
-    const char text[2] = {static_cast<char>(w >> 8), static_cast<char>(w & 0xFF)};
-    wrap::i32 value = -1;
-    const bool took = two_digits(text, value);
-    ASSERT_EQ(took, digit(text[0]) && digit(text[1])) << w;
-    if (took) {
-      ASSERT_EQ(value, leading_int({text, 2})) << w;
-    }
-  }
-}
-
 // The record's fields as the dial-up program writes them, each read in place and through
-// read_field alike. A field added to kRecordFields gets a row here.
+// read_field alike. A field added to the record gets a row here.
 TEST(RecordFields, ARecordAsTheDialUpProgramWritesIt) {
   std::string record = "1996/05/10 07:12:00 00:12:40   120";
   record.resize(kRecordSize - 2, ' ');
@@ -130,7 +116,6 @@ TEST(RecordFields, ARecordAsTheDialUpProgramWritesIt) {
       {"length, seconds", kLengthSecondsField, 40, &in_place<kLengthSecondsField>},
       {"fee", kFeeField, 120, &in_place<kFeeField>},
   };
-  ASSERT_EQ(std::size(rows), std::size(kRecordFields));
   TempDir dir;
   std::string log;
   for (std::size_t i = 0; i < kMaxFieldWidth; ++i) log += record;  // enough to read in place
@@ -138,13 +123,11 @@ TEST(RecordFields, ARecordAsTheDialUpProgramWritesIt) {
   TextFile text = open_log(dir / "f");
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_TRUE(in_record_table(row.field));
     EXPECT_EQ(read_field(text, 1, row.field).value, row.value);
     const char* bytes = nullptr;
-    ASSERT_GT(plain_records(text, 1, bytes), 0u);
+    ASSERT_EQ(records_held(text, 1, bytes), kMaxFieldWidth - 1);
     EXPECT_EQ(row.in_place(bytes), row.value);
   }
-  close(text);
 }
 
 // The buffer is refilled as reads move about the file; every field must read as if the file were
@@ -175,7 +158,6 @@ TEST(ReadText, SameBytesWhereverTheBufferStands) {
     EXPECT_EQ(read.kept, want.size());
     EXPECT_EQ(read.value, std::atoi(want.c_str()));
   }
-  close(text);
 }
 
 namespace {
@@ -199,21 +181,6 @@ std::string stray_log(std::uint64_t& random, std::size_t size) {
 }  // namespace
 
 namespace {
-
-// The same read made in place where it can be (read_text) and from the bytes found
-// (read_text_found): both must give the same and leave their buffers alike.
-bool same_read(TextFile& fast, TextFile& found, std::uint64_t offset, std::size_t width) {
-  const FieldRead a = read_text(fast, offset, width);
-  const FieldRead b = read_text_found(found, offset, width);
-  const bool same = a.value == b.value && a.kept == b.kept && a.ran_into_end == b.ran_into_end &&
-                    fast.buffer_start == found.buffer_start &&
-                    fast.buffer_size == found.buffer_size && fast.failed == found.failed;
-  EXPECT_TRUE(same) << "offset " << offset << ", width " << width << ": value " << a.value << " / "
-                    << b.value << ", kept " << a.kept << " / " << b.kept << ", ran into the end "
-                    << a.ran_into_end << " / " << b.ran_into_end << ", buffer at "
-                    << fast.buffer_start << " / " << found.buffer_start;
-  return same;
-}
 
 // `width` characters at `at` of `bytes` held in memory, CRs dropped: the text a read keeps, and
 // whether it ran into the end of the data. `next` holds for each offset the first at or after it
@@ -239,46 +206,65 @@ std::string plain_text(const std::string& bytes, const std::vector<std::size_t>&
   return kept;
 }
 
+// Reads of `text`, a file that holds `bytes`, held against the plain reading of the bytes.
+struct PlainReading {
+  const std::string& bytes;
+  TextFile& text;
+  std::vector<std::size_t> next = next_plain(bytes);
+
+  bool same(std::uint64_t at, std::size_t width) {
+    bool want_end = false;
+    // A read keeps no more than kMaxFieldWidth characters.
+    const std::string want =
+        plain_text(bytes, next, at, std::min(width, kMaxFieldWidth), want_end);
+    const FieldRead read = read_text(text, at, width);
+    const bool same = read.kept == want.size() && read.ran_into_end == want_end &&
+                      read.value == leading_int(want);
+    EXPECT_TRUE(same) << "at " << at << ", width " << width << ": kept " << read.kept
+                      << ", want \"" << want << "\"";
+    return same;
+  }
+
+  // The passes' reads, record by record to past the end, in the order the passes make them.
+  bool same_as_the_passes() {
+    for (std::uint64_t k = 0; k * kRecordSize < bytes.size() + 2 * kRecordSize; ++k) {
+      for (const FieldSpec& field : {kFeeField, kMonthField, kLengthHoursField,
+                                     kLengthMinutesField, kStartHourField, kLengthSecondsField}) {
+        if (!same(k * kRecordSize + field.offset, field.width)) return false;
+      }
+    }
+    return true;
+  }
+};
+
 }  // namespace
 
-// read_text converts a field in place when its bytes allow it. Whatever the bytes and wherever the
-// buffer stands, it must give what the read from the bytes found gives, and leave the buffer
-// where that read leaves it.
-TEST(ReadText, InPlaceReadsAreReadsOfTheBytesFound) {
+// Bytes of every kind at every place: the passes' reads twice over, as a run's walk and a second
+// walk from the start make them; the reads that end at each fill's end or just past it; and reads
+// anywhere, of every width.
+TEST(ReadText, StrayBytesAnywhere) {
   std::uint64_t random = 7;
   const std::size_t size = 3 * kBufferRecords * kRecordSize + 77;
+  const std::string bytes = stray_log(random, size);
   TempDir dir;
-  write_file(dir / "f", stray_log(random, size));
-  TextFile fast = open_log(dir / "f");
-  TextFile found = open_log(dir / "f");
-  auto same = [&](std::uint64_t offset, std::size_t width) {
-    return same_read(fast, found, offset, width);
-  };
-  const FieldSpec fields[] = {kFeeField,        kMonthField,         kLengthHoursField,
-                              kLengthMinutesField, kStartHourField, kLengthSecondsField};
+  write_file(dir / "f", bytes);
+  TextFile text = open_log(dir / "f");
+  PlainReading reading{bytes, text};
   for (int round = 0; round < 2; ++round) {
-    // The passes' reads, record by record past the end, and at the end of each fill every read
-    // that ends there or just past it; then reads anywhere.
-    for (std::uint64_t k = 0; k * kRecordSize < size + 2 * kRecordSize; ++k) {
-      for (const FieldSpec& field : fields) {
-        ASSERT_TRUE(same(k * kRecordSize + field.offset, field.width));
-      }
-      const std::uint64_t end = fast.buffer_start + fast.buffer_size;
-      if ((k + 1) * kRecordSize == end || (k * kRecordSize < end && (k + 1) * kRecordSize > end)) {
-        for (std::uint64_t at = end - 12; at <= end + 1; ++at) {
-          for (std::size_t width = 0; width <= kMaxFieldWidth + 2; ++width) {
-            ASSERT_TRUE(same(at, width));
-          }
+    ASSERT_TRUE(reading.same_as_the_passes());
+    for (std::uint64_t fill = 1; fill <= 3; ++fill) {
+      const std::uint64_t end = fill * kBufferRecords * kRecordSize;
+      for (std::uint64_t at = end - 12; at <= end + 1; ++at) {
+        for (std::size_t width = 0; width <= kMaxFieldWidth + 2; ++width) {
+          ASSERT_TRUE(reading.same(at, width));
         }
       }
     }
     for (int i = 0; i < 1000; ++i) {
       const std::uint64_t r = next_random(random);
-      ASSERT_TRUE(same(r % (size + 100), r / (size + 100) % (kMaxFieldWidth + 3)));
+      ASSERT_TRUE(reading.same(r % (size + 100), r / (size + 100) % (kMaxFieldWidth + 3)));
     }
   }
-  close(fast);
-  close(found);
 }
 
 // Runs of CRs of every length up to longer than the buffer, between digits, Ctrl-Zs and the end
@@ -309,38 +295,19 @@ TEST(ReadText, ReadsAcrossRunsOfCRs) {
     bytes.resize(c.size);
     TempDir dir;
     write_file(dir / "f", bytes);
-    const std::vector<std::size_t> next = next_plain(bytes);
     TextFile text = open_log(dir / "f");
-    auto check = [&](std::uint64_t at, std::size_t width) {
-      bool want_end = false;
-      const std::string want = plain_text(bytes, next, at, width, want_end);
-      const FieldRead read = read_text(text, at, width);
-      const bool same = read.kept == want.size() && read.ran_into_end == want_end &&
-                        read.value == leading_int(want);
-      EXPECT_TRUE(same) << "at " << at << ", width " << width << ": kept " << read.kept
-                        << ", want \"" << want << "\"";
-      return same;
-    };
-    for (int pass = 0; pass < 2; ++pass) {
-      for (std::uint64_t k = 0; k * kRecordSize < bytes.size() + kRecordSize; ++k) {
-        const std::uint64_t start = k * kRecordSize;
-        for (const FieldSpec& field : {kFeeField, kMonthField, kLengthHoursField,
-                                       kLengthMinutesField, kStartHourField, kLengthSecondsField}) {
-          ASSERT_TRUE(check(start + field.offset, field.width));
-        }
-      }
-    }
-    // A read that starts afresh walks the CRs from its offset: a few hundred of them.
+    PlainReading reading{bytes, text};
+    for (int pass = 0; pass < 2; ++pass) ASSERT_TRUE(reading.same_as_the_passes());
+    // Reads anywhere, and a little back from each: into runs met before, or not.
     std::uint64_t random = c.run;
     for (int i = 0; i < 200; ++i) {
       const std::uint64_t r = next_random(random);
       const std::uint64_t at = r % (bytes.size() + 10);
       const std::size_t width = r / (bytes.size() + 10) % (kMaxFieldWidth + 1);
-      ASSERT_TRUE(check(at, width));
-      ASSERT_TRUE(check(at - std::min<std::uint64_t>(at, r % 60), width));  // a little back
+      ASSERT_TRUE(reading.same(at, width));
+      ASSERT_TRUE(reading.same(at - std::min<std::uint64_t>(at, r % 60), width));
     }
     EXPECT_FALSE(text.failed);
-    close(text);
   }
 }
 
@@ -352,5 +319,4 @@ TEST(ReadText, AFileThatCannotBeReadFails) {
   const FieldRead read = read_text(text, 0, 2);
   EXPECT_TRUE(read.ran_into_end);
   EXPECT_TRUE(text.failed);
-  close(text);
 }

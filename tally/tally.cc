@@ -85,18 +85,18 @@ Step take_session(const TallyMonths& months, TextFile& log, std::uint64_t k,
   return seconds.ran_into_end ? Step::ended : Step::next;
 }
 
-// A record that plain_records gave, read in place in two steps: its month and fee, which every
+// A record that records_held gave, read in place in two steps: its month and fee, which every
 // record needs, and the fields of its session, which only a record of either month needs. Each
-// gives true when its fields are in the shapes the dial-up program writes (plain_field).
+// gives true when its fields are in the shapes the dial-up program writes (field_in_place).
 bool charge_in_place(const char* bytes, Record& r) {
-  return plain_field<kMonthField>(bytes, r.month) && plain_field<kFeeField>(bytes, r.fee);
+  return field_in_place<kMonthField>(bytes, r.month) && field_in_place<kFeeField>(bytes, r.fee);
 }
 
 bool session_in_place(const char* bytes, Record& r) {
-  return plain_field<kStartHourField>(bytes, r.start_hour) &&
-         plain_field<kLengthHoursField>(bytes, r.hours) &&
-         plain_field<kLengthMinutesField>(bytes, r.minutes) &&
-         plain_field<kLengthSecondsField>(bytes, r.seconds);
+  return field_in_place<kStartHourField>(bytes, r.start_hour) &&
+         field_in_place<kLengthHoursField>(bytes, r.hours) &&
+         field_in_place<kLengthMinutesField>(bytes, r.minutes) &&
+         field_in_place<kLengthSecondsField>(bytes, r.seconds);
 }
 
 }  // namespace
@@ -120,11 +120,11 @@ PassResult tally_sessions(TextFile& log, i16 selected, i16 previous, MonthTally&
   }
 }
 
-// The walk takes each record once for both passes, in order. A record that the buffer holds as
-// plain text is read in place: none of its reads can run into the end of the data, so the second
-// pass goes on after it. A record of either month adds to its month's totals; a record of any other
-// month costs no more than a look at its month and fee. Any other record is read field by field as each
-// pass alone reads it, which also moves the buffer on.
+// The walk takes each record once for both passes, in order. A record that the buffer holds with
+// its fields in the dial-up program's shapes is read in place: none of its reads can run into the
+// end of the data, so the second pass goes on after it. A record of either month adds to its
+// month's totals; a record of any other month costs no more than a look at its month and fee. Any
+// other record is read field by field as each pass alone reads it, which also moves the buffer on.
 //
 // That changes no value: every field is read at its own offset, and the log does not change while
 // it is read. A read error ends the pass that meets it where that pass alone would have met it:
@@ -136,49 +136,49 @@ LogTally tally_log(TextFile& log, i16 selected, i16 previous, MonthTally& this_m
                    MonthTally& last_month) {
   const TallyMonths months{selected, previous, this_month, last_month};
   LogTally result{{PassStatus::ok, 0}, {PassStatus::ok, 0}};
-  bool charging = true;  // the first pass goes on
+  bool charges_go_on = true;  // the first pass has not ended
   std::uint64_t k = 0;
   for (;; ++k) {  // while the second pass goes on
     const char* record = nullptr;
-    const std::uint64_t held = plain_records(log, k, record);
-    for (std::uint64_t i = 0; i < held; ++i, ++k, record += kRecordSize) {
+    const std::uint64_t in_place = records_held(log, k, record);
+    for (std::uint64_t i = 0; i < in_place; ++i, ++k, record += kRecordSize) {
       Record fields;
       if (!charge_in_place(record, fields)) break;
       if (MonthTally* tally = month_tally(wrap::to16(fields.month), months)) {
         if (!session_in_place(record, fields)) break;
-        if (charging) tally->phone_charge = wrap::add(tally->phone_charge, fields.fee);
+        if (charges_go_on) tally->phone_charge = wrap::add(tally->phone_charge, fields.fee);
         add_session(*tally, fields);
       }
-      if (charging && fields.fee == 0) {  // the first pass ends with this record
-        result.first = stopped(Step::ended, k);
-        charging = false;
+      if (charges_go_on && fields.fee == 0) {  // the first pass ends with this record
+        result.charges = stopped(Step::ended, k);
+        charges_go_on = false;
       }
     }
     // Record k field by field.
     FieldRead month_read;
-    if (charging) {
+    if (charges_go_on) {
       const Step first = take_phone_charge(months, log, k, month_read);
       if (first != Step::next) {
-        result.first = stopped(first, k);
-        charging = false;
+        result.charges = stopped(first, k);
+        charges_go_on = false;
       }
     } else {
       month_read = read_field(log, k, kMonthField);
     }
     const Step second = take_session(months, log, k, month_read);
     if (second != Step::next) {
-      result.second = stopped(second, k);
+      result.sessions = stopped(second, k);
       break;
     }
   }
   // The first pass on its own, once the second has ended.
-  while (charging) {
+  while (charges_go_on) {
     ++k;
     FieldRead month_read;
     const Step first = take_phone_charge(months, log, k, month_read);
     if (first != Step::next) {
-      result.first = stopped(first, k);
-      charging = false;
+      result.charges = stopped(first, k);
+      charges_go_on = false;
     }
   }
   return result;

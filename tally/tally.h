@@ -45,8 +45,8 @@ PassResult tally_sessions(TextFile& log, wrap::i16 selected, wrap::i16 previous,
                           MonthTally& this_month, MonthTally& last_month);
 
 struct LogTally {
-  PassResult first;   // tally_phone_charges
-  PassResult second;  // tally_sessions
+  PassResult charges;   // the first pass, tally_phone_charges
+  PassResult sessions;  // the second pass, tally_sessions
 };
 
 // Both passes in one walk from record 0, which reads the log once: gives what the two passes give

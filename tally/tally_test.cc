@@ -22,23 +22,23 @@ namespace {
 struct Tallied {
   MonthTally this_month;
   MonthTally last_month;
-  PassResult first;
-  PassResult second;
+  PassResult charges;
+  PassResult sessions;
 };
 
 // The two passes one after the other on one reader: what the walk must give.
 Tallied two_passes(TextFile& log, wrap::i16 selected, wrap::i16 previous) {
   Tallied t{};
-  t.first = tally_phone_charges(log, selected, previous, t.this_month, t.last_month);
-  t.second = tally_sessions(log, selected, previous, t.this_month, t.last_month);
+  t.charges = tally_phone_charges(log, selected, previous, t.this_month, t.last_month);
+  t.sessions = tally_sessions(log, selected, previous, t.this_month, t.last_month);
   return t;
 }
 
 Tallied walk(TextFile& log, wrap::i16 selected, wrap::i16 previous) {
   Tallied t{};
   const LogTally both = tally_log(log, selected, previous, t.this_month, t.last_month);
-  t.first = both.first;
-  t.second = both.second;
+  t.charges = both.charges;
+  t.sessions = both.sessions;
   return t;
 }
 
@@ -48,16 +48,14 @@ Tallied tally(const std::string& bytes, wrap::i16 selected, wrap::i16 previous) 
   write_file(dir / "MOSDAK.TEL", bytes);
   TextFile log = open_log(dir / "MOSDAK.TEL");
   const Tallied passes = two_passes(log, selected, previous);
-  close(log);
   log = open_log(dir / "MOSDAK.TEL");
   const Tallied t = walk(log, selected, previous);
-  close(log);
   {
     SCOPED_TRACE("the walk against the two passes");
     EXPECT_EQ(t.this_month, passes.this_month);
     EXPECT_EQ(t.last_month, passes.last_month);
-    EXPECT_EQ(t.first, passes.first);
-    EXPECT_EQ(t.second, passes.second);
+    EXPECT_EQ(t.charges, passes.charges);
+    EXPECT_EQ(t.sessions, passes.sessions);
   }
   return t;
 }
@@ -90,8 +88,8 @@ TEST(Tally, OneSessionOfTheMonth) {
                                        .logins = 1,
                                        .early_logins = 1}));
   EXPECT_EQ(t.last_month, MonthTally{});
-  EXPECT_EQ(t.first.status, PassStatus::ok);
-  EXPECT_EQ(t.second.status, PassStatus::ok);
+  EXPECT_EQ(t.charges.status, PassStatus::ok);
+  EXPECT_EQ(t.sessions.status, PassStatus::ok);
 }
 
 TEST(Tally, LengthsStartHoursAndMonths) {
@@ -113,8 +111,8 @@ TEST(Tally, LengthsStartHoursAndMonths) {
                                        .service_charge = 100,
                                        .logins = 1,
                                        .early_logins = 1}));
-  EXPECT_EQ(t.first.records, 8u);   // the record past the end reads fee 0
-  EXPECT_EQ(t.second.records, 8u);  // and no month
+  EXPECT_EQ(t.charges.records, 8u);   // the record past the end reads fee 0
+  EXPECT_EQ(t.sessions.records, 8u);  // and no month
 }
 
 TEST(Tally, AZeroFeeEndsOnlyThePhoneCharges) {
@@ -124,7 +122,7 @@ TEST(Tally, AZeroFeeEndsOnlyThePhoneCharges) {
   const Tallied t = tally(log, 5, 4);
   EXPECT_EQ(t.this_month.phone_charge, 50);
   EXPECT_EQ(t.last_month.phone_charge, 40);
-  EXPECT_EQ(t.first.records, 3u);
+  EXPECT_EQ(t.charges.records, 3u);
   EXPECT_EQ(t.this_month.logins, 3);
   EXPECT_EQ(t.last_month.logins, 2);
 }
@@ -161,7 +159,7 @@ TEST(Tally, ACutLastRecord) {
     const std::string last = record(5, 8, 0, 10, 45, 1234).substr(0, c.keep);
     const Tallied t = tally(full + last, 5, 4);
     EXPECT_EQ(t.this_month, c.want);
-    EXPECT_EQ(t.second.records, c.second_pass_records);
+    EXPECT_EQ(t.sessions.records, c.second_pass_records);
   }
 }
 
@@ -219,8 +217,8 @@ TEST(Tally, RecordsOfEveryFormOverSeveralBuffers) {
     const Tallied t = tally(log, 5, 4);
     EXPECT_EQ(t.this_month, want[0]);
     EXPECT_EQ(t.last_month, want[1]);
-    EXPECT_EQ(t.first.records, c.zero_fee_at < 0 ? n + 1u : c.zero_fee_at + 1u);
-    EXPECT_EQ(t.second.records, n + 1u);
+    EXPECT_EQ(t.charges.records, c.zero_fee_at < 0 ? n + 1u : c.zero_fee_at + 1u);
+    EXPECT_EQ(t.sessions.records, n + 1u);
   }
 }
 
@@ -292,7 +290,7 @@ TEST(Tally, MonthZeroMatchesBlankMonthsButNotThePastTheEnd) {
   const Tallied t = tally(blank + record(5, 8, 0, 1, 0, 10), 0, -1);
   EXPECT_EQ(t.this_month.phone_charge, 10);
   EXPECT_EQ(t.this_month.logins, 1);  // the record past the end counts nothing
-  EXPECT_EQ(t.second.records, 3u);
+  EXPECT_EQ(t.sessions.records, 3u);
 }
 
 TEST(Tally, CtrlZInTheFirstMonthEndsTheSecondPassOnly) {
@@ -301,7 +299,7 @@ TEST(Tally, CtrlZInTheFirstMonthEndsTheSecondPassOnly) {
   const Tallied t = tally(first + record(5, 8, 0, 1, 0, 20), 5, 4);
   EXPECT_EQ(t.this_month.phone_charge, 20);
   EXPECT_EQ(t.this_month.logins, 0);
-  EXPECT_EQ(t.second.records, 1u);
+  EXPECT_EQ(t.sessions.records, 1u);
 }
 
 TEST(Tally, NegativeFeesSubtract) {
@@ -326,8 +324,8 @@ TEST(Tally, EveryPassEndsWithinTheFile) {
     const std::uint64_t bound = (bytes.size() + kRecordSize - 1) / kRecordSize + 1;
     for (wrap::i16 month : {0, 1, 5, 12, 13, -1, 55, 99}) {
       const Tallied t = tally(bytes, month, month == 1 ? 12 : month - 1);
-      EXPECT_LE(t.first.records, bound);
-      EXPECT_LE(t.second.records, bound);
+      EXPECT_LE(t.charges.records, bound);
+      EXPECT_LE(t.sessions.records, bound);
     }
   }
 }
@@ -341,9 +339,10 @@ TextFile failing_past_first_fill(const std::string& path, const UnreadableFile& 
                                  const std::string& unreadable_path) {
   TextFile log = open_log(path);
   byte_at(log, 0);
-  host::close(log.file);
   EXPECT_TRUE(unreadable.made);
-  EXPECT_EQ(host::open_for_reading(unreadable_path, log.file), host::OpenStatus::ok);
+  host::File file;
+  EXPECT_EQ(host::open_for_reading(unreadable_path, file), host::OpenStatus::ok);
+  log.open = OpenFile(file);  // the log's own file closed
   return log;
 }
 
@@ -362,7 +361,7 @@ TEST(TallyLog, EachPassEndsByItsOwnRule) {
     int zero_fee_at;      // the record whose fee is 0, or -1
     int ctrl_z_month_at;  // the record whose month field starts with a Ctrl-Z, or -1
     bool read_error;      // nothing past the first fill can be read
-    PassResult first, second;
+    PassResult charges, sessions;
     wrap::i32 phone_charge, logins;  // this month's, when the pass's totals can be used
   } cases[] = {
       {"zero fee before a Ctrl-Z in a month", 10, 3, 6, false, {ok, 4}, {ok, 7}, 30, 6},
@@ -406,14 +405,13 @@ TEST(TallyLog, EachPassEndsByItsOwnRule) {
     TextFile log = reader();
     const Tallied t = walk(log, 5, 4);
     const bool met_error = log.failed;
-    close(log);
-    EXPECT_EQ(t.first, c.first);
-    EXPECT_EQ(t.second, c.second);
-    EXPECT_EQ(met_error, c.first.status == unreadable || c.second.status == unreadable);
-    if (c.first.status == ok) {
+    EXPECT_EQ(t.charges, c.charges);
+    EXPECT_EQ(t.sessions, c.sessions);
+    EXPECT_EQ(met_error, c.charges.status == unreadable || c.sessions.status == unreadable);
+    if (c.charges.status == ok) {
       EXPECT_EQ(t.this_month.phone_charge, c.phone_charge);
     }
-    if (c.second.status == ok) {
+    if (c.sessions.status == ok) {
       EXPECT_EQ(t.this_month.logins, c.logins);
     }
 
@@ -421,10 +419,9 @@ TEST(TallyLog, EachPassEndsByItsOwnRule) {
     // run looks: once the first pass cannot read the log, nothing else is used.
     log = reader();
     const Tallied passes = two_passes(log, 5, 4);
-    close(log);
-    EXPECT_EQ(passes.first, c.first);
-    if (c.first.status == ok) {
-      EXPECT_EQ(passes.second, c.second);
+    EXPECT_EQ(passes.charges, c.charges);
+    if (c.charges.status == ok) {
+      EXPECT_EQ(passes.sessions, c.sessions);
       EXPECT_EQ(passes.this_month, t.this_month);
       EXPECT_EQ(passes.last_month, t.last_month);
     }

@@ -89,14 +89,12 @@ TEST(WindowsPaths, TheVariableWithDrivesAndBothSeparators) {
     LocatedLog found = find_session_log(fake_environment({{"MOSDAK", c.value}}), "");
     ASSERT_EQ(found.status, LocateStatus::found);
     EXPECT_EQ(found.path, c.want);
-    close(found.log);
   }
   // The file system matches names without regard to case.
   write_file(top / "cwd/mosdak.tel", kWindowsLog);
   ScopedChdir in(top / "cwd");
   LocatedLog found = find_session_log(fake_environment({}), "");
   EXPECT_EQ(found.status, LocateStatus::found);
-  close(found.log);
 }
 
 // The built program finds its log through MOSDAK or beside itself, in folders whose names hold a
