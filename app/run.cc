@@ -1,6 +1,6 @@
 #include "app/run.h"
 
-#include "app/run_state.h"
+#include "report/month_report.h"
 #include "report/report.h"
 #include "report/summary.h"
 #include "report/texts.h"
@@ -9,6 +9,17 @@
 using wrap::i16;
 
 namespace {
+
+// The state of one run, from finding the log to the last line of the report.
+struct RunState {
+  wrap::i16 current_month = 0;   // month of the local date, read once
+  wrap::i16 today = 0;           // day of the month of the local date, read once
+  wrap::i16 previous_month = 0;  // the month before the selected one: 12 before 1
+  // The selected month, the day divisor, both months' totals and the no-previous flag: what the
+  // report and the summary read.
+  MonthReport report;
+  TextFile log;  // open, read-only, for the whole run
+};
 
 // Ends the run: the output written out; a failed output fails the run.
 int finish(Output& out, int status) {

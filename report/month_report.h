@@ -1,6 +1,6 @@
 // What the console report and the summary data file show of a run: the month reported, its day
 // divisor, both months' totals and whether there is a previous month to compare with. The run
-// fills it as it goes (app/run_state.h holds it) and hands it to print_report and write_summary.
+// fills it as it goes (its RunState holds it) and hands it to print_report and write_summary.
 #pragma once
 
 #include "tally/tally.h"

@@ -21,8 +21,9 @@ constexpr i32 mul(i32 a, i32 b) { return to32(static_cast<u32>(a) * static_cast<
 constexpr i32 neg(i32 a) { return to32(0u - static_cast<u32>(a)); }
 
 // Truncating division. The smallest value divided by -1 wraps to itself instead of trapping, and
-// a division by zero, which the program's own guards are meant to rule out, gives 0 rather than
-// ending the process.
+// a division by zero gives 0 rather than ending the process: the report counts on it for the
+// early share of a month without logins (a Ctrl-Z in a record's month ends the second pass, and
+// the logins with it, while the first pass goes on adding the month's charges).
 constexpr i32 div(i32 a, i32 b) {
   if (b == 0) return 0;
   if (b == -1) return neg(a);
