@@ -32,8 +32,8 @@ LocatedLog find_session_log(const Environment& environment, std::string_view pro
     if (!candidate) continue;
     host::File file;
     if (host::open_for_reading(*candidate, file) == host::OpenStatus::ok) {
-      return {LocateStatus::found, *candidate, text_file(file)};
+      return {LocateStatus::found, text_file(file)};
     }
   }
-  return {LocateStatus::missing, {}, {}};
+  return {LocateStatus::missing, {}};
 }

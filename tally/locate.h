@@ -27,7 +27,6 @@ enum class LocateStatus { found, missing };
 
 struct LocatedLog {
   LocateStatus status;
-  std::string path;  // the candidate that opened
   TextFile log;
 };
 

@@ -93,5 +93,5 @@ TEST(FindSessionLog, ADirectoryOrPipeIsNoLog) {
   ScopedChdir in(top / "cwd");
   LocatedLog found = find_session_log(fake_environment({{"MOSDAK", top / "env"}}), top / "prog/x");
   ASSERT_EQ(found.status, LocateStatus::found);
-  EXPECT_EQ(found.path, top / "prog/MOSDAK.TEL");
+  EXPECT_EQ(byte_at(found.log, 0), 'p');  // the log beside the program
 }

@@ -61,7 +61,7 @@ TEST(WindowsPaths, CandidatesEndTheirDirectoryAtEitherSeparatorOrADrive) {
 }
 
 // Where MOSDAK points, spelt as Windows users spell it: the log in `logs`, the current directory
-// `cwd` without one.
+// `cwd` without one. (The candidates' paths themselves are in the table above.)
 TEST(WindowsPaths, TheVariableWithDrivesAndBothSeparators) {
   TempDir top;
   make_dir(top / "logs");
@@ -74,21 +74,19 @@ TEST(WindowsPaths, TheVariableWithDrivesAndBothSeparators) {
     const char* name;
     std::string value;
     std::string directory;  // the current directory
-    std::string want;       // the path that opened
   } cases[] = {
-      {"backslashes", logs, top / "cwd", logs + "\\MOSDAK.TEL"},
-      {"a backslash at the end", logs + "\\", top / "cwd", logs + "\\MOSDAK.TEL"},
-      {"slashes", with_slashes(logs), top / "cwd", with_slashes(logs) + "\\MOSDAK.TEL"},
-      {"a slash at the end", with_slashes(logs) + "/", top / "cwd",
-       with_slashes(logs) + "/MOSDAK.TEL"},
-      {"a drive alone: its current directory", drive, top / "logs", drive + "MOSDAK.TEL"},
+      {"backslashes", logs, top / "cwd"},
+      {"a backslash at the end", logs + "\\", top / "cwd"},
+      {"slashes", with_slashes(logs), top / "cwd"},
+      {"a slash at the end", with_slashes(logs) + "/", top / "cwd"},
+      {"a drive alone: its current directory", drive, top / "logs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedChdir in(c.directory);
     LocatedLog found = find_session_log(fake_environment({{"MOSDAK", c.value}}), "");
     ASSERT_EQ(found.status, LocateStatus::found);
-    EXPECT_EQ(found.path, c.want);
+    EXPECT_EQ(read_field(found.log, 0, kFeeField).value, 120);  // the log in `logs`
   }
   // The file system matches names without regard to case.
   write_file(top / "cwd/mosdak.tel", kWindowsLog);
