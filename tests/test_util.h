@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "report/month_report.h"
 #include "report/output.h"
 #include "tally/locate.h"
 
@@ -19,6 +20,10 @@ std::string text(const Text& t) {
 
 // The banner's bytes, as every run that finds the log prints them first.
 std::string banner();
+
+// The report of `report` as print_report prints it: what a run that reports prints after the
+// banner.
+std::string report_text(const MonthReport& report);
 
 // The message of a run whose summary cannot be written at `path`.
 std::string summary_message(const std::string& path);
