@@ -4,8 +4,6 @@
 // a hard one ends the run by itself with the report and the new summary, or with the program's own
 // message for what failed, status 1 and the old summary as it was; no temporary file is left.
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <iostream>
@@ -18,7 +16,6 @@
 #include "report/texts.h"
 #include "tests/program_runs.h"
 #include "tests/test_util.h"
-#include "tests/test_util_posix.h"
 
 namespace {
 
@@ -355,27 +352,14 @@ TEST(SummaryLookup, ADirectoryThatCannotBeListedHidesItsTwin) {
   write_file(here + "/PLOVIK.DAT", kOldSummary);
   chmod(here.c_str(), 0333);
 
-  int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fds[1], STDOUT_FILENO);
-    close(pipe_fds[0]);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
-    if (chdir(here.c_str()) != 0) _exit(126);
-    setenv("MOSDAK", dir.path.c_str(), 1);
-    exec_program({"5"});
-  }
-  close(pipe_fds[1]);
-  std::string out;
-  char buffer[4096];
-  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) >= 125) GTEST_SKIP() << "cannot run the program as another user here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  ProgramRun run;
+  run.arguments = {"5"};
+  run.environment = {{"MOSDAK", dir.path}};
+  run.directory = here;
+  run.as_nobody = true;
+  const ProgramOutcome r = run_program(run);
+  if (r.status == 125) GTEST_SKIP() << "cannot run the program as another user here";
+  EXPECT_EQ(r.status, 0) << r.out;
   chmod(here.c_str(), 0755);
   EXPECT_EQ(read_file(here + "/PLOVIK.DAT"), kOldSummary);
   EXPECT_EQ(read_file(here + "/plovik.dat").value_or("").substr(0, 4), sjis("5\t月"));
