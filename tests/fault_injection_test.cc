@@ -306,7 +306,7 @@ TEST(SummaryUnderFaults, AListingThatFailsFailsTheSummary) {
     SmallRun s;
     write_file(s.dir / "PLOVIK.DAT", kOldSummary);
     const ProgramOutcome r = s.run(c.fault);
-    EXPECT_EQ(read_file(s.faults()).value_or("").substr(0, 9), std::string(c.fault).substr(0, 7) + "\t.");
+    EXPECT_EQ(read_file(s.faults()), std::string(c.fault).substr(0, 7) + "\t.\n");
     EXPECT_EQ(read_file(s.dir / "PLOVIK.DAT"), kOldSummary);
     if (c.written) {
       EXPECT_EQ(r.status, 0);
@@ -426,7 +426,7 @@ TEST(LogUnderFaults, AReadErrorCountsForThePassThatMeetsIt) {
     run.fault = "pread:2:EIO";
     run.environment["PLOVIK_FAULT_LOG"] = dir / "faults";
     const ProgramOutcome r = run_program(run);
-    EXPECT_EQ(read_file(dir / "faults").value_or("").substr(0, 6), "pread\t");
+    EXPECT_EQ(read_file(dir / "faults"), "pread\tMOSDAK.TEL\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, c.with_fault);
   }
