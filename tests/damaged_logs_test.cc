@@ -57,8 +57,8 @@ std::string message(Gets gets) {
 
 // The whole log's months, as the passes add them up: telephone charge, call minutes, service
 // charge, logins, early logins.
-const MonthTally kMay{210, 80, 1580, 3, 2};
-const MonthTally kApril{30, 4, 60, 1, 0};
+const MonthTally kWholeMay{210, 80, 1580, 3, 2};
+const MonthTally kWholeApril{30, 4, 60, 1, 0};
 
 }  // namespace
 
@@ -82,15 +82,16 @@ TEST(DamagedLogs, EachGetsTheReportOrAMessage) {
     MonthReport report = {};  // what the report shows after the banner: the days are always 31
     Kind kind = Kind::bytes;
   } cases[] = {
-      {"whole log", log, "5", Gets::report, {5, 31, kMay, kApril, false}},
+      {"whole log", log, "5", Gets::report, {5, 31, kWholeMay, kWholeApril, false}},
       {"empty file", "", "5", Gets::no_month},
       {"cut in its last record's length", cut_in_minutes, "5", Gets::report,
-       {5, 31, {200, 80, 1580, 3, 2}, kApril, false}},
+       {5, 31, {200, 80, 1580, 3, 2}, kWholeApril, false}},
       {"cut inside its last fee", cut_in_fee, "5", Gets::report,
-       {5, 31, {201, 80, 1580, 3, 2}, kApril, false}},
+       {5, 31, {201, 80, 1580, 3, 2}, kWholeApril, false}},
       {"CR LF rewritten to LF", strip_cr(log), "5", Gets::report,
-       {5, 31, {120, 13, 260, 1, 1}, kApril, false}},
-      {"Ctrl-Z padding at the end", padded, "5", Gets::report, {5, 31, kMay, kApril, false}},
+       {5, 31, {120, 13, 260, 1, 1}, kWholeApril, false}},
+      {"Ctrl-Z padding at the end", padded, "5", Gets::report,
+       {5, 31, kWholeMay, kWholeApril, false}},
       {"Ctrl-Z in the first month", ctrl_z_month, "5", Gets::report,
        {5, 31, {90, 0, 0, 0, 0}, {30, 0, 0, 0, 0}, true}},
       {"Ctrl-Z alone", "\x1a", "5", Gets::no_month},
@@ -105,9 +106,9 @@ TEST(DamagedLogs, EachGetsTheReportOrAMessage) {
       {"digits everywhere", std::string(3 * 56, '9'), "99", Gets::report,
        {99, 31, {29997, 18120, 362400, 3, 0}, {}, true}},
       {"month argument 65541", log, "65541", Gets::report,  // 65536 + 5
-       {5, 31, kMay, kApril, false}},
+       {5, 31, kWholeMay, kWholeApril, false}},
       {"month argument 4294967301", log, "4294967301", Gets::report,  // 2^32 + 5
-       {5, 31, kMay, kApril, false}},
+       {5, 31, kWholeMay, kWholeApril, false}},
       {"a directory named MOSDAK.TEL", "", "5", Gets::no_log, {}, Kind::directory},
       {"a FIFO named MOSDAK.TEL", "", "5", Gets::no_log, {}, Kind::fifo},
       {"a log that cannot be read", "", "5", Gets::unreadable, {}, Kind::unreadable},
