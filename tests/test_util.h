@@ -149,7 +149,7 @@ struct BinaryOptions {
   std::map<std::string, std::string> environment;  // added to a small clean environment
   std::string directory = ".";                     // the current directory of the run
   std::string date;  // "YYYY-MM-DD" for faketime, or "" for now (see can_fake_date)
-  std::string program = PLOVIK_BINARY;
+  std::string program = PLOVIK_BINARY;  // a path, or a bare name looked up along the run's PATH
 };
 // The bytes that a pipe gets for the program's `text` on this host: as they are on POSIX, every
 // line end as CR LF on Windows.
