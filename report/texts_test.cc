@@ -8,7 +8,7 @@
 TEST(Texts, CodePage932Bytes) {
   EXPECT_EQ(std::string(texts::kBanner.view()),
             "NIFTY-Serve \x92\xca\x98\x62\x97\xbf\x8b\xe0\x81\x45\x89\xdb\x8b\xe0\x95\x5c\x8e\xa6"
-            "\x81\x40PLOVIK Ver2.51\x81\x40QUIL3\xa5" "4\xa5" "5\n");
+            "\x81\x40PLOVIK Ver" PLOVIK_VERSION "\x81\x40QUIL3\xa5" "4\xa5" "5\n");
   struct Case {
     std::string text;
     const char* bytes;

@@ -8,7 +8,6 @@
 
 #include "app/run.h"
 #include "report/texts.h"
-#include "tally/leading_int.h"
 #include "tests/test_util.h"
 #include "tests/text_compare.h"
 
@@ -47,15 +46,19 @@ enum class Kind { bytes, directory, fifo, unreadable };
 enum class Gets { report, no_month, unreadable, no_log };
 
 std::string message(Gets gets) {
-  const std::string banner(texts::kBanner.view());
   switch (gets) {
-    case Gets::no_month: return banner + std::string(texts::kNoMonth.view());
-    case Gets::unreadable: return banner + std::string(texts::kLogUnreadable.view());
-    case Gets::no_log: return std::string(texts::kNoLog.view());
+    case Gets::no_month: return banner() + text(texts::kNoMonth);
+    case Gets::unreadable: return banner() + text(texts::kLogUnreadable);
+    case Gets::no_log: return text(texts::kNoLog);
     case Gets::report: break;
   }
   return {};
 }
+
+// The whole log's months, as the passes add them up: telephone charge, call minutes, service
+// charge, logins, early logins.
+const MonthTally kWholeMay{210, 80, 1580, 3, 2};
+const MonthTally kWholeApril{30, 4, 60, 1, 0};
 
 }  // namespace
 
@@ -76,32 +79,40 @@ TEST(DamagedLogs, EachGetsTheReportOrAMessage) {
     std::string bytes;
     std::string month;
     Gets gets;
-    int charge;  // the report's telephone charge and logins
-    int logins;
+    MonthReport report = {};  // what the report shows after the banner: the days are always 31
     Kind kind = Kind::bytes;
   } cases[] = {
-      {"whole log", log, "5", Gets::report, 210, 3},
-      {"empty file", "", "5", Gets::no_month, 0, 0},
-      {"cut in its last record's length", cut_in_minutes, "5", Gets::report, 200, 3},
-      {"cut inside its last fee", cut_in_fee, "5", Gets::report, 201, 3},
-      {"CR LF rewritten to LF", strip_cr(log), "5", Gets::report, 120, 1},
-      {"Ctrl-Z padding at the end", padded, "5", Gets::report, 210, 3},
-      {"Ctrl-Z in the first month", ctrl_z_month, "5", Gets::report, 90, 0},
-      {"Ctrl-Z alone", "\x1a", "5", Gets::no_month, 0, 0},
-      {"only CRs", std::string(5000, '\r'), "5", Gets::no_month, 0, 0},
-      {"only NULs", std::string(5000, '\0'), "5", Gets::no_month, 0, 0},
-      {"random bytes", random_bytes(4096), "5", Gets::no_month, 0, 0},
-      {"stray bytes in the second record", stray, "5", Gets::report, 120, 1},
-      {"a longer record layout", longer_layout(), "5", Gets::report, 120, 1},
-      {"fee field \"  -1\"", minus_one, "5", Gets::report, -1, 1},
-      {"digits everywhere", std::string(3 * 56, '9'), "99", Gets::report, 29997, 3},
-      {"month argument 65541", log, "65541", Gets::report, 210, 3},            // 65536 + 5
-      {"month argument 4294967301", log, "4294967301", Gets::report, 210, 3},  // 2^32 + 5
-      {"a directory named MOSDAK.TEL", "", "5", Gets::no_log, 0, 0, Kind::directory},
-      {"a FIFO named MOSDAK.TEL", "", "5", Gets::no_log, 0, 0, Kind::fifo},
-      {"a log that cannot be read", "", "5", Gets::unreadable, 0, 0, Kind::unreadable},
+      {"whole log", log, "5", Gets::report, {5, 31, kWholeMay, kWholeApril, false}},
+      {"empty file", "", "5", Gets::no_month},
+      {"cut in its last record's length", cut_in_minutes, "5", Gets::report,
+       {5, 31, {200, 80, 1580, 3, 2}, kWholeApril, false}},
+      {"cut inside its last fee", cut_in_fee, "5", Gets::report,
+       {5, 31, {201, 80, 1580, 3, 2}, kWholeApril, false}},
+      {"CR LF rewritten to LF", strip_cr(log), "5", Gets::report,
+       {5, 31, {120, 13, 260, 1, 1}, kWholeApril, false}},
+      {"Ctrl-Z padding at the end", padded, "5", Gets::report,
+       {5, 31, kWholeMay, kWholeApril, false}},
+      {"Ctrl-Z in the first month", ctrl_z_month, "5", Gets::report,
+       {5, 31, {90, 0, 0, 0, 0}, {30, 0, 0, 0, 0}, true}},
+      {"Ctrl-Z alone", "\x1a", "5", Gets::no_month},
+      {"only CRs", std::string(5000, '\r'), "5", Gets::no_month},
+      {"only NULs", std::string(5000, '\0'), "5", Gets::no_month},
+      {"random bytes", random_bytes(4096), "5", Gets::no_month},
+      {"stray bytes in the second record", stray, "5", Gets::report,
+       {5, 31, {120, 13, 260, 1, 1}, {}, true}},
+      {"a longer record layout", longer_layout(), "5", Gets::report,
+       {5, 31, {120, 13, 260, 1, 1}, {}, true}},
+      {"fee field \"  -1\"", minus_one, "5", Gets::report, {5, 31, {-1, 2, 20, 1, 1}, {}, true}},
+      {"digits everywhere", std::string(3 * 56, '9'), "99", Gets::report,
+       {99, 31, {29997, 18120, 362400, 3, 0}, {}, true}},
+      {"month argument 65541", log, "65541", Gets::report,  // 65536 + 5
+       {5, 31, kWholeMay, kWholeApril, false}},
+      {"month argument 4294967301", log, "4294967301", Gets::report,  // 2^32 + 5
+       {5, 31, kWholeMay, kWholeApril, false}},
+      {"a directory named MOSDAK.TEL", "", "5", Gets::no_log, {}, Kind::directory},
+      {"a FIFO named MOSDAK.TEL", "", "5", Gets::no_log, {}, Kind::fifo},
+      {"a log that cannot be read", "", "5", Gets::unreadable, {}, Kind::unreadable},
   };
-  const std::string banner(texts::kBanner.view());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -127,16 +138,9 @@ TEST(DamagedLogs, EachGetsTheReportOrAMessage) {
     RunInputs inputs{{c.month}, environment, {7, 1}, dir / "bin/plovik"};
     CapturedOutput captured;
     const int status = run(inputs, captured.out);
-    const std::string& out = captured.text;
     EXPECT_EQ(status, c.gets == Gets::report ? 0 : 1);
-    if (c.gets == Gets::report) {
-      const wrap::i16 month = wrap::to16(leading_int(c.month));
-      const std::string start =
-          banner + fill(texts::kHeader, {month}) + fill(texts::kChargeTotal, {c.charge});
-      EXPECT_TEXT_EQ(out.substr(0, start.size()), start);
-      EXPECT_TEXT_HAS(out, fill(texts::kLoginsTotal, {c.logins}));
-    } else {
-      EXPECT_TEXT_EQ(out, message(c.gets));
-    }
+    const std::string want =
+        c.gets == Gets::report ? banner() + report_text(c.report) : message(c.gets);
+    EXPECT_TEXT_EQ(captured.text, want);
   }
 }

@@ -4,8 +4,6 @@
 // a hard one ends the run by itself with the report and the new summary, or with the program's own
 // message for what failed, status 1 and the old summary as it was; no temporary file is left.
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <iostream>
@@ -15,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "report/summary.h"
 #include "report/texts.h"
 #include "tests/program_runs.h"
 #include "tests/test_util.h"
-#include "tests/test_util_posix.h"
 
 namespace {
 
@@ -277,9 +275,22 @@ struct SmallRun {
   }
 };
 
+// The summary of SmallRun's log: May's figures, then April's.
+std::string small_summary() {
+  return summary_text({5, 31, {40, 11, 200, 1, 1}, {70, 21, 400, 1, 1}, false});
+}
+
+// The report of SmallRun's log, as a run without a fault prints it today.
+std::string small_report() {
+  const ProgramOutcome clean = SmallRun().run("");
+  EXPECT_EQ(clean.status, 0);
+  return clean.out;
+}
+
 }  // namespace
 
 TEST(SummaryUnderFaults, AListingThatFailsFailsTheSummary) {
+  const std::string report = small_report();
   struct Case {
     const char* fault;
     bool written;  // the exact name is written beside the twin
@@ -295,11 +306,12 @@ TEST(SummaryUnderFaults, AListingThatFailsFailsTheSummary) {
     SmallRun s;
     write_file(s.dir / "PLOVIK.DAT", kOldSummary);
     const ProgramOutcome r = s.run(c.fault);
-    EXPECT_EQ(read_file(s.faults()).value_or("").substr(0, 9), std::string(c.fault).substr(0, 7) + "\t.");
+    EXPECT_EQ(read_file(s.faults()), std::string(c.fault).substr(0, 7) + "\t.\n");
     EXPECT_EQ(read_file(s.dir / "PLOVIK.DAT"), kOldSummary);
     if (c.written) {
       EXPECT_EQ(r.status, 0);
-      EXPECT_TRUE(read_file(s.dir / "plovik.dat").has_value());
+      EXPECT_EQ(r.out, report);
+      EXPECT_EQ(read_file(s.dir / "plovik.dat"), small_summary());
     } else {
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.out, text(texts::kBanner) + summary_message("plovik.dat"));
@@ -338,7 +350,8 @@ TEST(SummaryUnderFaults, ATemporaryFileThatCannotBeRemovedIsLeftAlone) {
   // A later run replaces the summary and leaves the file it did not make where it was.
   const ProgramOutcome later = s.run("");
   EXPECT_EQ(later.status, 0);
-  EXPECT_NE(read_file(s.dir / "plovik.dat"), kOldSummary);
+  EXPECT_EQ(later.out, small_report());
+  EXPECT_EQ(read_file(s.dir / "plovik.dat"), small_summary());
   EXPECT_EQ(temporary_files(s.dir.path), left);
 }
 
@@ -355,30 +368,18 @@ TEST(SummaryLookup, ADirectoryThatCannotBeListedHidesItsTwin) {
   write_file(here + "/PLOVIK.DAT", kOldSummary);
   chmod(here.c_str(), 0333);
 
-  int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fds[1], STDOUT_FILENO);
-    close(pipe_fds[0]);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
-    if (chdir(here.c_str()) != 0) _exit(126);
-    setenv("MOSDAK", dir.path.c_str(), 1);
-    exec_program({"5"});
-  }
-  close(pipe_fds[1]);
-  std::string out;
-  char buffer[4096];
-  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) >= 125) GTEST_SKIP() << "cannot run the program as another user here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  ProgramRun run;
+  run.arguments = {"5"};
+  run.environment = {{"MOSDAK", dir.path}};
+  run.directory = here;
+  run.as_nobody = true;
+  const ProgramOutcome r = run_program(run);
+  if (r.status == 125) GTEST_SKIP() << "cannot run the program as another user here";
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, small_report());
   chmod(here.c_str(), 0755);
   EXPECT_EQ(read_file(here + "/PLOVIK.DAT"), kOldSummary);
-  EXPECT_EQ(read_file(here + "/plovik.dat").value_or("").substr(0, 4), sjis("5\t月"));
+  EXPECT_EQ(read_file(here + "/plovik.dat"), small_summary());
   EXPECT_TRUE(temporary_files(here).empty());
 }
 
@@ -392,19 +393,25 @@ TEST(LogUnderFaults, AReadErrorCountsForThePassThatMeetsIt) {
     for (int i = 2; i < 3000; ++i) log += record(4 + i % 2, 9, 0, 5, 0, 30);
     return log;
   };
-  const std::string banner = text(texts::kBanner);
+  // Telephone charge, call minutes, service charge, logins, early logins: 1500 sessions of each
+  // month, and the charges of those the first pass reads.
+  const MonthTally may{45010, 9005, 150100, 1500, 1500};
+  const MonthTally april{44990, 9005, 150100, 1500, 1500};
+  const MonthTally may_charged_once{40, 9005, 150100, 1500, 1500};
+  const MonthTally april_uncharged{0, 9005, 150100, 1500, 1500};
   struct Case {
     const char* name;
     std::string log;
-    std::string without_fault;  // the start of the output without the fault
-    std::string with_fault;     // the whole output with it
+    std::string without_fault;  // the whole output without the fault, on 20 December
+    std::string with_fault;     // and with it
   } cases[] = {
-      {"the charges' pass reads the whole log", log_with_first(40, 20), banner + "\n",
-       banner + text(texts::kLogUnreadable)},
+      {"the charges' pass reads the whole log", log_with_first(40, 20),
+       banner() + report_text({5, 31, may, april, false}), banner() + text(texts::kLogUnreadable)},
       {"the charges end at the first record: no charges for May", log_with_first(0, 20),
-       banner + text(texts::kNoMonth), banner + text(texts::kNoMonth)},
-      {"the charges end at the second record, May has some", log_with_first(40, 0), banner + "\n",
-       banner + text(texts::kLogUnreadable)},
+       banner() + text(texts::kNoMonth), banner() + text(texts::kNoMonth)},
+      {"the charges end at the second record, May has some", log_with_first(40, 0),
+       banner() + report_text({5, 31, may_charged_once, april_uncharged, false}),
+       banner() + text(texts::kLogUnreadable)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -413,12 +420,13 @@ TEST(LogUnderFaults, AReadErrorCountsForThePassThatMeetsIt) {
     ProgramRun run;
     run.arguments = {"5"};
     run.directory = dir.path;
+    run.date = "2026-12-20";
     const ProgramOutcome plain = run_program(run);
-    EXPECT_EQ(plain.out.substr(0, c.without_fault.size()), c.without_fault);
+    EXPECT_EQ(plain.out, c.without_fault);
     run.fault = "pread:2:EIO";
     run.environment["PLOVIK_FAULT_LOG"] = dir / "faults";
     const ProgramOutcome r = run_program(run);
-    EXPECT_EQ(read_file(dir / "faults").value_or("").substr(0, 6), "pread\t");
+    EXPECT_EQ(read_file(dir / "faults"), "pread\tMOSDAK.TEL\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, c.with_fault);
   }

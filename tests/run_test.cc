@@ -21,7 +21,6 @@ RunResult run_in(const TempDir& dir, std::vector<std::string> arguments, host::D
   return {status, captured.text};
 }
 
-
 }  // namespace
 
 TEST(Run, FailuresPrintTheirMessageAndEndWithOne) {
@@ -32,12 +31,12 @@ TEST(Run, FailuresPrintTheirMessageAndEndWithOne) {
     std::vector<std::string> arguments;
     std::string want;
   } cases[] = {
-      {"two arguments", {"5", "4"}, banner() + std::string(texts::kInputError.view())},
-      {"three arguments", {"5", "4", "3"}, banner() + std::string(texts::kInputError.view())},
-      {"a month without fees", {"6"}, banner() + std::string(texts::kNoMonth.view())},
-      {"abc is month 0", {"abc"}, banner() + std::string(texts::kNoMonth.view())},
-      {"month 13", {"13"}, banner() + std::string(texts::kNoMonth.view())},
-      {"no argument in June", {}, banner() + std::string(texts::kNoMonth.view())},
+      {"two arguments", {"5", "4"}, banner() + text(texts::kInputError)},
+      {"three arguments", {"5", "4", "3"}, banner() + text(texts::kInputError)},
+      {"a month without fees", {"6"}, banner() + text(texts::kNoMonth)},
+      {"abc is month 0", {"abc"}, banner() + text(texts::kNoMonth)},
+      {"month 13", {"13"}, banner() + text(texts::kNoMonth)},
+      {"no argument in June", {}, banner() + text(texts::kNoMonth)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -52,17 +51,8 @@ TEST(Run, NoLogIsSaidBeforeAnythingElse) {
   for (std::vector<std::string> arguments : {std::vector<std::string>{}, {"5", "4"}}) {
     const RunResult r = run_in(dir, arguments, {5, 20}, "");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TEXT_EQ(r.out, std::string(texts::kNoLog.view()));
+    EXPECT_TEXT_EQ(r.out, text(texts::kNoLog));
   }
-}
-
-TEST(Run, ALogThatCannotBeReadIsAFailure) {
-  TempDir dir;
-  UnreadableFile log(dir / "MOSDAK.TEL");
-  if (!log.made) GTEST_SKIP() << "no unreadable file can be made on this host";
-  const RunResult r = run_in(dir, {"5"}, {5, 20}, dir.path);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TEXT_EQ(r.out, banner() + std::string(texts::kLogUnreadable.view()));
 }
 
 TEST(Run, AnOutputThatFailsFailsTheRun) {
@@ -75,10 +65,27 @@ TEST(Run, AnOutputThatFailsFailsTheRun) {
   EXPECT_EQ(run(inputs, captured.out), 1);
 }
 
-TEST(Run, AMonthWithFeesEndsWithZero) {
+TEST(Run, AMonthWithFeesGetsTheReportAndEndsWithZero) {
   TempDir dir;
-  write_file(dir / "MOSDAK.TEL", record(5, 8, 0, 1, 0, 10));
-  const RunResult r = run_in(dir, {"05"}, {7, 1}, dir.path);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TEXT_EQ(r.out.substr(0, banner().size()), banner());
+  write_file(dir / "MOSDAK.TEL",
+             record(5, 7, 0, 10, 0, 40) + record(5, 21, 0, 2, 40, 10) + record(4, 8, 0, 20, 0, 70));
+  // Telephone charge, call minutes, service charge, logins, early logins.
+  const MonthTally may{50, 14, 260, 2, 1};
+  const MonthTally april{70, 21, 400, 1, 1};
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    host::Date date;
+    MonthReport want;  // what the report shows after the banner
+  } cases[] = {
+      {"another month than the clock's: 31 days", {"05"}, {7, 1}, {5, 31, may, april, false}},
+      {"the clock's month: the days until today", {}, {5, 20}, {5, 20, may, april, false}},
+      {"no month before it", {"4"}, {7, 1}, {4, 31, april, {}, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = run_in(dir, c.arguments, c.date, dir.path);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TEXT_EQ(r.out, banner() + report_text(c.want));
+  }
 }

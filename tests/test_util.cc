@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/run.h"
+#include "report/report.h"
 #include "report/texts.h"
 
 TextFile open_log(const std::string& path) {
@@ -99,6 +100,12 @@ Environment fake_environment(std::map<std::string, std::string> variables) {
 }
 
 std::string banner() { return text(texts::kBanner); }
+
+std::string report_text(const MonthReport& report) {
+  CapturedOutput captured;
+  print_report(captured.out, report);
+  return captured.text;
+}
 
 std::string summary_message(const std::string& path) {
   return text(texts::kSummaryFailHead) + path + text(texts::kSummaryFailTail);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "report/month_report.h"
 #include "report/output.h"
 #include "tally/locate.h"
 
@@ -19,6 +20,10 @@ std::string text(const Text& t) {
 
 // The banner's bytes, as every run that finds the log prints them first.
 std::string banner();
+
+// The report of `report` as print_report prints it: what a run that reports prints after the
+// banner.
+std::string report_text(const MonthReport& report);
 
 // The message of a run whose summary cannot be written at `path`.
 std::string summary_message(const std::string& path);
@@ -144,7 +149,7 @@ struct BinaryOptions {
   std::map<std::string, std::string> environment;  // added to a small clean environment
   std::string directory = ".";                     // the current directory of the run
   std::string date;  // "YYYY-MM-DD" for faketime, or "" for now (see can_fake_date)
-  std::string program = PLOVIK_BINARY;
+  std::string program = PLOVIK_BINARY;  // a path, or a bare name looked up along the run's PATH
 };
 // The bytes that a pipe gets for the program's `text` on this host: as they are on POSIX, every
 // line end as CR LF on Windows.

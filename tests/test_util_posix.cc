@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/program_runs.h"
 #include "tests/test_util.h"
 #include "tests/test_util_posix.h"
 
@@ -102,92 +103,28 @@ std::optional<std::string> from_sjis(const std::string& cp932) {
   return convert("UTF-8", "CP932", cp932, 3);
 }
 
-std::map<std::string, std::string> program_environment(
-    const std::string& date, const std::map<std::string, std::string>& extra) {
-  std::map<std::string, std::string> vars = {
-      {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"TZ", "UTC"}, {"LC_ALL", "C.UTF-8"}};
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "PLOVIK_QEMU_ROOT"}) {
-    if (const char* value = std::getenv(name)) vars[name] = value;
-  }
-  if (!date.empty() && vars.count("ASAN_OPTIONS") != 0) vars["ASAN_OPTIONS"] += ":symbolize=0";
-  for (const auto& [name, value] : extra) vars[name] = value;
-  return vars;
-}
-
-std::vector<std::string> start_command(const std::string& program, const std::string& argv0,
-                                       const std::string& search_path) {
+StartCommand start_command(const std::string& program, const std::string& argv0) {
   const std::string emulator = PLOVIK_EMULATOR;
-  if (emulator.empty()) return {program};
-  std::string found = program;
-  if (program.find('/') == std::string::npos) {
-    for (std::size_t start = 0;;) {
-      const std::size_t end = std::min(search_path.find(':', start), search_path.size());
-      const std::string dir = search_path.substr(start, end - start);
-      const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
-      if (access(candidate.c_str(), X_OK) == 0) {
-        found = candidate;
-        break;
-      }
-      if (end == search_path.size()) break;
-      start = end + 1;
-    }
-  }
-  return {emulator, "-0", argv0, found};
+  if (emulator.empty()) return {program, {argv0}};
+  return {emulator, {emulator, "-0", argv0, program}};
 }
 
 void exec_program(const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv = start_command(PLOVIK_BINARY, "plovik", "");
-  const std::string file = argv[0];
-  if (argv.size() == 1) argv[0] = "plovik";  // natively the program itself, under its bare name
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  StartCommand start = start_command(PLOVIK_BINARY, "plovik");
+  start.argv.insert(start.argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> cargv;
-  for (std::string& a : argv) cargv.push_back(a.data());
+  for (std::string& a : start.argv) cargv.push_back(a.data());
   cargv.push_back(nullptr);
-  execv(file.c_str(), cargv.data());
+  execv(start.file.c_str(), cargv.data());
   _exit(127);
 }
 
 RunResult run_binary(const BinaryOptions& options) {
-  std::map<std::string, std::string> vars = program_environment(options.date, options.environment);
-  std::vector<std::string> argv;
-  if (!options.date.empty()) {
-    argv = {"faketime", options.date + " 12:00:00"};
-  }
-  for (const std::string& part : start_command(options.program, options.program, vars["PATH"])) {
-    argv.push_back(part);
-  }
-  argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
-
-  std::vector<std::string> env;
-  for (const auto& [name, value] : vars) env.push_back(name + "=" + value);
-
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fds[1], STDOUT_FILENO);
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    if (chdir(options.directory.c_str()) != 0) _exit(126);
-    setenv("PATH", vars["PATH"].c_str(), 1);  // where execvpe looks for the program
-    std::vector<char*> cargv, cenv;
-    for (auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
-    cargv.push_back(nullptr);
-    for (auto& e : env) cenv.push_back(const_cast<char*>(e.c_str()));
-    cenv.push_back(nullptr);
-    execvpe(cargv[0], cargv.data(), cenv.data());
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  RunResult result{-1, {}};
-  char buffer[4096];
-  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) result.out.append(buffer, n);
-  close(pipe_fds[0]);
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  if (result.status == 127) ADD_FAILURE() << "could not start " << argv[0];
-  return result;
+  ProgramRun run;
+  static_cast<BinaryOptions&>(run) = options;
+  const ProgramOutcome outcome = run_program(run);
+  if (outcome.hung) ADD_FAILURE() << "the program did not end by itself";
+  return {outcome.signal != 0 ? 128 + outcome.signal : outcome.status, outcome.out};
 }
 
 std::string piped(const std::string& text) { return text; }

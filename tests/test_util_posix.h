@@ -1,25 +1,20 @@
-// Test helpers for POSIX hosts only, shared by the runs of the built program.
+// Test helpers for POSIX hosts only, for the runs of the built program (tests/program_runs.h).
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
-// The environment a run of the built program gets: a small clean one (PATH, TZ=UTC,
-// LC_ALL=C.UTF-8), the sanitizer options and the emulator's PLOVIK_QEMU_ROOT the tests were
-// given, then `extra`. `date` is the date
-// faketime will set, or "" for none: under faketime a sanitizer report dies in its symbolizer (a
-// futex error, which faketime turns into status 1), so there reports come with bare addresses.
-std::map<std::string, std::string> program_environment(
-    const std::string& date, const std::map<std::string, std::string>& extra);
-
-// The command that starts `program` with `argv0` as its argv[0] (the arguments follow it). A bare
-// `program` is looked up in `search_path` as a shell looks it up. Natively that is the program
-// itself, for execvpe; in a build for another processor, whose programs the system cannot start,
-// it is the emulator (tools/qemu-run) with the program found.
-std::vector<std::string> start_command(const std::string& program, const std::string& argv0,
-                                       const std::string& search_path);
+// How the system is asked to start `program` (a path) with `argv0` as its argv[0]: the file that
+// is executed and the arguments that begin its argv, the program's own arguments to follow them.
+// Natively that is the program itself; in a build for another processor, whose programs the
+// system cannot start, it is the emulator (tools/qemu-run) with the program.
+struct StartCommand {
+  std::string file;
+  std::vector<std::string> argv;
+};
+StartCommand start_command(const std::string& program, const std::string& argv0);
 
 // Replaces this (forked) process with the built program, started as "plovik" with `arguments` and
-// this process's environment, through start_command.
+// this process's environment: for a test that gives it another standard output than
+// run_program's pipe.
 [[noreturn]] void exec_program(const std::vector<std::string>& arguments);
