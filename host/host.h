@@ -85,6 +85,10 @@ void close(File& file);
 // Windows a file that is marked read-only is not replaced (a failure), and a step that Windows
 // refuses while another program or run holds the file is tried again for a while.
 //
+// The new file's temporary name is never longer than the system allows where the name itself is
+// not: where the usual one (the name with a dot before it and a unique ending after it) would be
+// too long, it is as long as the name, whose end gives way to the ending.
+//
 // `path` comes from the settings file, as its bytes. On Windows it is read as UTF-8 when it is
 // valid UTF-8, as Notepad reads a file, and as code page 932 otherwise, the text of an MS-DOS
 // machine's settings (host/utf8.h); a path that is neither is a failure. On POSIX it is bytes as

@@ -82,12 +82,29 @@ std::wstring settings_path(const std::string& bytes) {
   return ok ? wide : std::wstring();
 }
 
-// A name for the temporary file beside `base` that no other run picks.
+// The longest file name that Windows' file systems take (NTFS, FAT's long names, exFAT), in
+// UTF-16 units.
+constexpr std::size_t kNameLimit = 255;
+
+// A name for the temporary file beside `base` that no other run picks: a dot, `base`, and an
+// ending of the process and the time. Where that would pass a limit that `dir` + `base` keeps to,
+// the name's 255 units or the whole path's MAX_PATH (where long paths are not turned on), the end
+// of `base` gives way to the ending: the temporary name is then as long as `base`.
 std::wstring temporary_name(const std::wstring& dir, const std::wstring& base, unsigned attempt) {
-  wchar_t suffix[40];
-  swprintf(suffix, sizeof suffix / sizeof suffix[0], L".%lx%x.tmp", GetCurrentProcessId(),
+  wchar_t ending[40];
+  swprintf(ending, sizeof ending / sizeof ending[0], L".%lx%x.tmp", GetCurrentProcessId(),
            static_cast<unsigned>(GetTickCount64()) + attempt);
-  return dir + L"." + base + suffix;
+  const std::size_t added = 1 + std::wcslen(ending);
+  // The whole path's length as the system counts it, its terminating NUL included; 0 if unknown.
+  const std::size_t path = GetFullPathNameW((dir + base).c_str(), 0, nullptr, nullptr);
+  const bool too_long = base.size() + added > kNameLimit ||
+                        (path != 0 && path <= MAX_PATH && path + added > MAX_PATH);
+  std::size_t keep = base.size();
+  if (too_long && base.size() > added) {
+    keep = base.size() - added;
+    if (base[keep] >= 0xDC00 && base[keep] <= 0xDFFF) --keep;  // never half a character
+  }
+  return dir + L"." + base.substr(0, keep) + ending;
 }
 
 // The attributes of `name`, waiting while it is held; INVALID_FILE_ATTRIBUTES with the last error

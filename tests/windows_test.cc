@@ -1,6 +1,6 @@
 // What is the program's own on Windows: drive letters and both separators, folders named in any
 // script, the log held open by the dial-up program, and the summary written through names in code
-// page 932 or UTF-8, and refused where Windows refuses it.
+// page 932 or UTF-8, as long as Windows takes them, and refused where Windows refuses it.
 #include <windows.h>
 
 #include <algorithm>
@@ -182,6 +182,23 @@ TEST(WindowsSummary, APrefixInCodePage932OrUTF8) {
     ScopedChdir in(dir.path);
     EXPECT_EQ(run_here().status, 0);
     EXPECT_EQ(read_file(c.want).value_or("").substr(0, 5), "5\t" + sjis("月") + "\r");
+  }
+}
+
+// The temporary file beside the summary is named with up to 22 characters more than the summary;
+// a summary's name that Windows takes is written whatever its length, up to its 255 characters
+// (under wine, the Linux file system's 255 bytes).
+TEST(WindowsSummary, ANameAsLongAsWindowsTakes) {
+  for (const std::size_t length : {248u, 255u}) {
+    SCOPED_TRACE(length);
+    TempDir dir;
+    write_file(dir / "MOSDAK.TEL", kWindowsLog);
+    const std::string prefix(length - 10, 'a');
+    write_file(dir / "plovik.cfg", prefix + "\r\n");
+    ScopedChdir in(dir.path);
+    EXPECT_EQ(run_here().status, 0);
+    EXPECT_EQ(read_file(prefix + "plovik.dat").value_or("").substr(0, 5), "5\t" + sjis("月") + "\r");
+    EXPECT_EQ(list_dir(".").size(), 3u);  // MOSDAK.TEL, plovik.cfg, the summary: no temporary file
   }
 }
 
