@@ -9,9 +9,9 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/utf8.h"
 #include "host/windows_calls.h"
 #include "host/windows_console.h"
-#include "host/utf8.h"
 
 namespace host {
 namespace {
