@@ -1,47 +1,25 @@
 # A text of the Windows zip, made from its source for Notepad:
-#   cmake -DIN=README.md -DOUT=README.txt [-DMARKDOWN=ON] -P cmake/notepad_text.cmake
-# Every line end becomes CR LF. With MARKDOWN, the file is a README in Markdown: it starts with a
-# UTF-8 byte-order mark, so that every Notepad since Windows 7 takes it as UTF-8, and reads as
-# plain text: the lines of a code block indented by four spaces instead of fenced, [text](link)
-# as "text (link)" or as "text" where both are the same, and no backticks.
+#   cmake -DIN=LICENSE -DOUT=LICENSE.txt -P cmake/notepad_text.cmake
+#   cmake -DIN=zip/README.ja.txt.in -DOUT=README.ja.txt -DGUIDE=ON -DVERSION=2.51
+#         "-DCOPYRIGHT=Copyright (c) 2026 The plovik authors" -P cmake/notepad_text.cmake
+# Every line end becomes CR LF. With GUIDE, the text is one of the zip's guides (zip/*.txt.in):
+# @PROJECT_VERSION@ in it becomes VERSION and @PLOVIK_COPYRIGHT@ COPYRIGHT, and it starts with a
+# UTF-8 byte-order mark, so that every Notepad since Windows 7 takes it as UTF-8.
 if(NOT IN OR NOT OUT)
-  message(FATAL_ERROR "usage: cmake -DIN=FILE -DOUT=FILE [-DMARKDOWN=ON] -P notepad_text.cmake")
+  message(FATAL_ERROR
+    "usage: cmake -DIN=FILE -DOUT=FILE [-DGUIDE=ON -DVERSION=V -DCOPYRIGHT=C] -P notepad_text.cmake")
 endif()
-include(${CMAKE_CURRENT_LIST_DIR}/next_line.cmake)
 file(READ "${IN}" text)
 string(REPLACE "\r\n" "\n" text "${text}")
-
 set(out "")
-if(MARKDOWN)
+if(GUIDE)
+  if(NOT VERSION OR NOT COPYRIGHT)
+    message(FATAL_ERROR "notepad_text.cmake: a guide needs -DVERSION and -DCOPYRIGHT")
+  endif()
+  set(PROJECT_VERSION "${VERSION}")
+  set(PLOVIK_COPYRIGHT "${COPYRIGHT}")
+  string(CONFIGURE "${text}" text @ONLY)
   string(ASCII 239 187 191 out)  # the byte-order mark, EF BB BF
 endif()
-set(in_code OFF)
-while(NOT text STREQUAL "")
-  plovik_next_line(text line)
-  if(MARKDOWN)
-    if(line MATCHES "^```")
-      if(in_code)
-        set(in_code OFF)
-      else()
-        set(in_code ON)
-      endif()
-      continue()
-    endif()
-    if(in_code)
-      set(line "    ${line}")
-    else()
-      while(line MATCHES "\\[([^]]*)\\]\\(([^)]*)\\)")
-        set(link "${CMAKE_MATCH_0}")
-        if(CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_2)
-          set(shown "${CMAKE_MATCH_1}")
-        else()
-          set(shown "${CMAKE_MATCH_1} (${CMAKE_MATCH_2})")
-        endif()
-        string(REPLACE "${link}" "${shown}" line "${line}")
-      endwhile()
-      string(REPLACE "`" "" line "${line}")
-    endif()
-  endif()
-  string(APPEND out "${line}\r\n")
-endwhile()
-file(WRITE "${OUT}" "${out}")
+string(REPLACE "\n" "\r\n" text "${text}")
+file(WRITE "${OUT}" "${out}${text}")

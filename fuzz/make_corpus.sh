@@ -71,6 +71,7 @@ printf '\000\r\n' >"$out/settings/empty_line"
 printf '\000ab\032cd' >"$out/settings/ctrl_z"
 { printf '\000'; head -c 300 /dev/zero | tr '\0' 'a'; } >"$out/settings/long_line"
 printf '\364\r' >"$out/settings/cr_past_the_buffer"
+printf '\000\357\273\277C:/COMM/\r\n' >"$out/settings/byte_order_mark"
 
 # run: flags, month, day, counted arguments and settings, then the log.
 run_seed() {  # NAME FLAGS MONTH DAY ARGUMENT... [-- SETTINGS] < LOG

@@ -14,11 +14,13 @@ namespace {
 
 bool is_delimiter(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-// The first line read byte by byte: CR dropped, Ctrl-Z or the end stops, the LF kept, 255
-// characters at most.
+// The first line read byte by byte: a UTF-8 byte-order mark at the file's start passed over, CR
+// dropped, Ctrl-Z or the end stops, the LF kept, 255 characters at most.
 std::string plain_first_line(const std::string& bytes) {
+  std::string_view text = bytes;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::string line;
-  for (char c : bytes) {
+  for (char c : text) {
     if (line.size() == 255 || c == '\x1a') break;
     if (c == '\r') continue;
     line += c;

@@ -103,8 +103,8 @@ TEST(Console, ControlBytesShownAsQuestionMarks) {
 TEST(Console, TheSettingsCannotDriveTheTerminal) {
   struct Case {
     const char* name;
-    std::string settings;  // code page 932
-    std::string shown;     // the path on a terminal, in UTF-8
+    std::string settings;  // code page 932 or UTF-8
+    std::string shown;     // the path on a UTF-8 terminal
   } cases[] = {
       {"a title and a cleared screen", "/nonexistent/\x1b]0;PWNED\x07\x1b[2J/\n",
        "/nonexistent/?]0;PWNED??[2J/plovik.dat"},
@@ -115,6 +115,8 @@ TEST(Console, TheSettingsCannotDriveTheTerminal) {
       {"a colour of the program's own", "/nonexistent/\x1b[0m/\n", "/nonexistent/?[0m/plovik.dat"},
       {"a CR", "/nonexistent/a\rb/\n", "/nonexistent/ab/plovik.dat"},  // dropped on reading
       {"Japanese", sjis("/無い/\x1b[2J/\n"), "/無い/?[2J/plovik.dat"},
+      // Settings in UTF-8 are shown as they are on a UTF-8 terminal, not read as code page 932.
+      {"Japanese in UTF-8", "/無い/\x1b[2J/\n", "/無い/?[2J/plovik.dat"},
   };
   const std::string message_head = "NIFTY-Serve 通話料金・課金表示　PLOVIK Ver" PLOVIK_VERSION
                                    "　QUIL3･4･5\n\x1b[31m";
@@ -124,9 +126,13 @@ TEST(Console, TheSettingsCannotDriveTheTerminal) {
     TempDir dir;
     write_file(dir / "MOSDAK.TEL", record(5, 8, 0, 1, 0, 10));
     write_file(dir / "plovik.cfg", c.settings);
-    const std::string want = message_head + c.shown + message_tail;
-    EXPECT_EQ(on_terminal("C.UTF-8", dir.path, dir.path), want);
-    EXPECT_EQ(on_terminal("C", dir.path, dir.path), sjis(want));
+    std::string path = c.settings.substr(0, c.settings.size() - 1);  // without its line end
+    path.erase(std::remove(path.begin(), path.end(), '\r'), path.end());
+    path += "plovik.dat";
+    EXPECT_EQ(on_terminal("C.UTF-8", dir.path, dir.path), message_head + c.shown + message_tail);
+    // A terminal of another character set gets the path's bytes, its control bytes as '?'.
+    EXPECT_EQ(on_terminal("C", dir.path, dir.path),
+              sjis(message_head) + host::controls_shown(path) + sjis(message_tail));
 
     BinaryOptions options;
     options.arguments = {"5"};
@@ -134,8 +140,6 @@ TEST(Console, TheSettingsCannotDriveTheTerminal) {
     options.directory = dir.path;
     const RunResult piped = run_binary(options);
     EXPECT_EQ(piped.status, 1);
-    std::string path = c.settings.substr(0, c.settings.size() - 1);  // without its line end
-    path.erase(std::remove(path.begin(), path.end(), '\r'), path.end());
-    EXPECT_EQ(piped.out, sjis(message_head) + path + "plovik.dat" + sjis(message_tail));
+    EXPECT_EQ(piped.out, sjis(message_head) + path + sjis(message_tail));
   }
 }

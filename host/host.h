@@ -12,7 +12,8 @@
 // Windows they are UTF-8, turned into UTF-16 for the system's wide functions and back: the
 // environment, the command line and the program's path arrive as UTF-8, and a byte of a UTF-8
 // character is never taken for a separator (the second byte of a code page 932 character can be
-// 0x5C, a backslash). The one exception is replace_file's path, see there.
+// 0x5C, a backslash). The one exception is replace_file's path, which comes from the settings
+// file as its bytes: see there.
 #pragma once
 
 #include <cstddef>
@@ -84,8 +85,14 @@ void close(File& file);
 // Windows a file that is marked read-only is not replaced (a failure), and a step that Windows
 // refuses while another program or run holds the file is tried again for a while.
 //
-// `path` comes from the settings file, whose text is code page 932: on Windows it is read as code
-// page 932 (a path that is no code page 932 text is a failure); on POSIX it is bytes as elsewhere.
+// The new file's temporary name is never longer than the system allows where the name itself is
+// not: where the usual one (the name with a dot before it and a unique ending after it) would be
+// too long, it is as long as the name, whose end gives way to the ending.
+//
+// `path` comes from the settings file, as its bytes. On Windows it is read as UTF-8 when it is
+// valid UTF-8, as Notepad reads a file, and as code page 932 otherwise, the text of an MS-DOS
+// machine's settings (host/utf8.h); a path that is neither is a failure. On POSIX it is bytes as
+// elsewhere.
 bool replace_file(const std::string& path, std::string_view contents);
 
 // ---- The process -------------------------------------------------------------------------------
@@ -118,7 +125,10 @@ std::string program_path(const char* argv0);
 //
 // Text that comes from outside the program (the summary's path, from the settings) is written
 // with console_write_data: on a terminal or a console each of its control bytes shows as '?', so
-// that no file can drive the user's terminal; into a file or a pipe its bytes go as they are.
+// that no file can drive the user's terminal; and where the program's text is converted for the
+// terminal (a UTF-8 one on POSIX, a console on Windows), it is shown in the characters the user
+// wrote: as UTF-8 when it is valid UTF-8 (host/utf8.h), as code page 932 otherwise. Into a file
+// or a pipe its bytes go as they are.
 
 // `text` with each control byte, 0x00 to 0x1F and DEL 0x7F, as '?'. The second byte of a code
 // page 932 character is never one of them, so every character stays whole.
@@ -134,8 +144,9 @@ inline std::string controls_shown(std::string_view text) {
 // host/windows.h).
 Console open_console();
 bool console_write(Console& console, std::string_view cp932);
-// Writes text from outside the program: its control bytes as '?' on a terminal or a console.
-bool console_write_data(Console& console, std::string_view cp932);
+// Writes text from outside the program: on a terminal or a console its control bytes as '?',
+// and its characters read as UTF-8 or as code page 932, whichever it is.
+bool console_write_data(Console& console, std::string_view bytes);
 // Writes out whatever is still held back; false when anything written so far failed.
 bool console_finish(Console& console);
 // After console_finish, the last thing a run does: on Windows, when the console was made for

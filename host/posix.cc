@@ -94,6 +94,23 @@ Lookup find_existing(const std::string& path, std::string& name) {
   return Lookup::found;
 }
 
+// The pattern of mkstemp for the temporary file beside `base` in `dir`: a dot, `base`, and a
+// unique ending. Where that would be longer than the directory's file system takes a name
+// (pathconf), the end of `base` gives way to the ending, so that the temporary name is as long
+// as `base`; it is cut where a UTF-8 character starts, for the file systems that take only UTF-8
+// names.
+std::string temporary_pattern(const std::string& dir, const std::string& base) {
+  constexpr std::string_view kEnding = ".XXXXXX";
+  const std::size_t added = 1 + kEnding.size();
+  const long limit = pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+  std::size_t keep = base.size();
+  if (limit > 0 && base.size() + added > static_cast<std::size_t>(limit) && base.size() > added) {
+    keep = base.size() - added;
+    while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+  }
+  return dir + "." + base.substr(0, keep) + std::string(kEnding);
+}
+
 }  // namespace
 
 bool is_separator(char c) { return c == kSeparator; }
@@ -171,7 +188,7 @@ bool replace_file(const std::string& path, std::string_view contents) {
 
   auto [dir, base] = split_path(target);
   if (base.empty()) return false;
-  const std::string pattern = dir + "." + base + ".XXXXXX";
+  const std::string pattern = temporary_pattern(dir, base);
   std::string temp;
   int fd;
   do {

@@ -11,6 +11,7 @@
 
 #include "host/host.h"
 #include "host/posix.h"
+#include "host/utf8.h"
 
 namespace host {
 
@@ -105,9 +106,15 @@ bool console_write(Console& console, std::string_view cp932) {
   return put(console, cp932_to_utf8(console.decoder, cp932));
 }
 
-bool console_write_data(Console& console, std::string_view cp932) {
-  if (!console.terminal) return console_write(console, cp932);
-  return console_write(console, controls_shown(cp932));
+bool console_write_data(Console& console, std::string_view bytes) {
+  if (!console.terminal) return console_write(console, bytes);
+  const std::string shown = controls_shown(bytes);
+  // Text that is UTF-8 was written so (the settings of this system, most likely): a UTF-8
+  // terminal shows it as it is, where read as code page 932 it would name another path.
+  if (!console.utf8 || !is_utf8(shown)) return console_write(console, shown);
+  std::string pending = std::move(console.decoder.pending);  // never more than a cut-off byte
+  console.decoder.pending.clear();
+  return put(console, pending + shown);
 }
 
 void console_pause(Console&, std::string_view) {}  // a terminal stays when the program ends

@@ -1,9 +1,9 @@
 // The host interface for Windows: files, paths and the process. Paths are held as UTF-8 and go to
-// the system's wide functions as UTF-16; the one path in code page 932, the summary's, is turned
-// into UTF-16 from that. The calls on files, attributes, the environment, the command line, the
-// program's path and the clock go through the table of host/windows_calls.h, and a file held by
-// another program is waited for in one place, retry_while_held. The console is
-// host/windows_console.cc.
+// the system's wide functions as UTF-16; the one path that comes as the settings file's bytes,
+// the summary's, is turned into UTF-16 from UTF-8 or from code page 932, whichever it is. The
+// calls on files, attributes, the environment, the command line, the program's path and the
+// clock go through the table of host/windows_calls.h, and a file held by another program is
+// waited for in one place, retry_while_held. The console is host/windows_console.cc.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -13,6 +13,7 @@
 #include <cwchar>
 
 #include "host/host.h"
+#include "host/utf8.h"
 #include "host/windows_calls.h"
 
 namespace host {
@@ -70,12 +71,40 @@ DWORD g_waiting_left_ms = kWaitingMs;
 
 const WindowsCalls& calls() { return g_calls != nullptr ? *g_calls : the_system(); }
 
-// A name for the temporary file beside `base` that no other run picks.
+// The summary's path as the settings file holds it, in UTF-16: UTF-8 when its bytes are valid
+// UTF-8 (Notepad's "UTF-8", with or without the byte-order mark, which the settings' reading has
+// passed over), code page 932 otherwise (an MS-DOS machine's settings, Notepad's "ANSI"). L"" when
+// it is neither.
+std::wstring settings_path(const std::string& bytes) {
+  bool ok = true;
+  if (is_utf8(bytes)) return widen(bytes, CP_UTF8, 0, ok);
+  std::wstring wide = widen(bytes, 932, MB_ERR_INVALID_CHARS, ok);
+  return ok ? wide : std::wstring();
+}
+
+// The longest file name that Windows' file systems take (NTFS, FAT's long names, exFAT), in
+// UTF-16 units.
+constexpr std::size_t kNameLimit = 255;
+
+// A name for the temporary file beside `base` that no other run picks: a dot, `base`, and an
+// ending of the process and the time. Where that would pass a limit that `dir` + `base` keeps to,
+// the name's 255 units or the whole path's MAX_PATH (where long paths are not turned on), the end
+// of `base` gives way to the ending: the temporary name is then as long as `base`.
 std::wstring temporary_name(const std::wstring& dir, const std::wstring& base, unsigned attempt) {
-  wchar_t suffix[40];
-  swprintf(suffix, sizeof suffix / sizeof suffix[0], L".%lx%x.tmp", GetCurrentProcessId(),
+  wchar_t ending[40];
+  swprintf(ending, sizeof ending / sizeof ending[0], L".%lx%x.tmp", GetCurrentProcessId(),
            static_cast<unsigned>(GetTickCount64()) + attempt);
-  return dir + L"." + base + suffix;
+  const std::size_t added = 1 + std::wcslen(ending);
+  // The whole path's length as the system counts it, its terminating NUL included; 0 if unknown.
+  const std::size_t path = GetFullPathNameW((dir + base).c_str(), 0, nullptr, nullptr);
+  const bool too_long = base.size() + added > kNameLimit ||
+                        (path != 0 && path <= MAX_PATH && path + added > MAX_PATH);
+  std::size_t keep = base.size();
+  if (too_long && base.size() > added) {
+    keep = base.size() - added;
+    if (base[keep] >= 0xDC00 && base[keep] <= 0xDFFF) --keep;  // never half a character
+  }
+  return dir + L"." + base.substr(0, keep) + ending;
 }
 
 // The attributes of `name`, waiting while it is held; INVALID_FILE_ATTRIBUTES with the last error
@@ -222,9 +251,8 @@ void close(File& file) {
 }
 
 bool replace_file(const std::string& path, std::string_view contents) {
-  bool valid = true;
-  const std::wstring target = widen(path, 932, MB_ERR_INVALID_CHARS, valid);
-  if (!valid || target.empty()) return false;
+  const std::wstring target = settings_path(path);
+  if (target.empty()) return false;
   const DWORD old_attributes = attributes_of(target);
   const bool had_file = old_attributes != INVALID_FILE_ATTRIBUTES;
   // Only a name that is not there means no old file: any other answer leaves it alone.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/utf8.h"
 #include "host/windows_calls.h"
 #include "host/windows_console.h"
 
@@ -221,22 +222,34 @@ bool console_text_write(ConsoleText& text, const ConsoleCalls& calls, std::strin
   return ok;
 }
 
+namespace {
+// Writes what is held back, a cut-off character or sequence: what can be shown of it, without an
+// escape byte.
+bool write_pending(ConsoleText& text, const ConsoleCalls& calls) {
+  if (text.pending.empty()) return true;
+  std::string rest;
+  for (char c : text.pending) {
+    if (c != 0x1B) rest.push_back(c);
+  }
+  text.pending.clear();
+  return write_run(calls, rest);
+}
+}  // namespace
+
 bool console_text_write_data(ConsoleText& text, const ConsoleCalls& calls,
-                             std::string_view cp932) {
-  return console_text_write(text, calls, controls_shown(cp932));
+                             std::string_view bytes) {
+  const std::string shown = controls_shown(bytes);
+  if (!is_utf8(shown)) return console_text_write(text, calls, shown);
+  // UTF-8, as the settings of a Windows of today are written: shown from UTF-8, where read as
+  // code page 932 it would name another path. It holds no line end and no escape.
+  bool ok = write_pending(text, calls);
+  bool valid = true;
+  const std::wstring wide = widen(shown, CP_UTF8, 0, valid);
+  return (wide.empty() || calls.write(wide)) && ok;
 }
 
 bool console_text_finish(ConsoleText& text, const ConsoleCalls& calls) {
-  bool ok = true;
-  if (!text.pending.empty()) {
-    // A cut-off character or sequence: what can be shown of it, without an escape byte.
-    std::string rest;
-    for (char c : text.pending) {
-      if (c != 0x1B) rest.push_back(c);
-    }
-    ok = write_run(calls, rest);
-    text.pending.clear();
-  }
+  bool ok = write_pending(text, calls);
   if (text.attributes_changed) {
     ok = calls.set_attributes(text.saved_attributes) && ok;
     text.attributes_changed = false;
@@ -322,10 +335,10 @@ bool console_write(Console& console, std::string_view cp932) {
   return !console.failed;
 }
 
-bool console_write_data(Console& console, std::string_view cp932) {
-  if (!console.is_console) return console_write(console, cp932);
+bool console_write_data(Console& console, std::string_view bytes) {
+  if (!console.is_console) return console_write(console, bytes);
   watch_for_interrupts(console);
-  if (!console_text_write_data(console.text, calls_for(console.handle), cp932)) {
+  if (!console_text_write_data(console.text, calls_for(console.handle), bytes)) {
     console.failed = true;
   }
   return !console.failed;

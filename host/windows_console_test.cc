@@ -261,7 +261,7 @@ TEST(ConsoleText, TheReportOnAnOlderConsole) {
 TEST(ConsoleText, TheSettingsCannotDriveTheConsole) {
   struct Case {
     const char* name;
-    std::string settings;  // code page 932
+    std::string settings;  // code page 932 or UTF-8
     std::string shown;     // the path on the console, in UTF-8
   } cases[] = {
       {"a title and a cleared screen", "\\nonexistent\\\x1b]0;PWNED\x07\x1b[2J\\\n",
@@ -274,6 +274,9 @@ TEST(ConsoleText, TheSettingsCannotDriveTheConsole) {
       {"a parameter of eleven digits", "\\nonexistent\\\x1b[99999999999m\\\n",
        "\\nonexistent\\?[99999999999m\\plovik.dat"},
       {"Japanese", sjis("\\無い\\\x1b[2J\\\n"), "\\無い\\?[2J\\plovik.dat"},
+      // Settings in UTF-8 are shown from UTF-8, in the characters the user wrote.
+      {"Japanese in UTF-8", "\\無い\\\x1b[2J\\\n", "\\無い\\?[2J\\plovik.dat"},
+      {"Korean in UTF-8", "\\한글\\\n", "\\한글\\plovik.dat"},
   };
   const std::string banner = utf8(host::cp932_to_utf16(piped(std::string(texts::kBanner.view()))));
   const std::string tail = "に書き込めません！";

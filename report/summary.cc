@@ -30,6 +30,10 @@ constexpr SummaryLine kSummaryLines[] = {
 
 constexpr std::size_t kLineLimit = 255;  // characters of the settings' first line that count
 
+// The byte-order mark that Notepad may put at the start of a file it saves as UTF-8: no part of
+// the text. No code page 932 text starts with these bytes (0xEF starts no character there).
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 bool is_delimiter(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 // Text written in text mode: every line end becomes CR LF.
@@ -45,8 +49,14 @@ std::string with_crlf(std::string_view text) {
 }  // namespace
 
 std::string settings_first_line(TextFile& settings) {
+  std::uint64_t start = 0;
+  while (start < kByteOrderMark.size() &&
+         byte_at(settings, start) == static_cast<unsigned char>(kByteOrderMark[start])) {
+    ++start;
+  }
+  if (start < kByteOrderMark.size()) start = 0;  // not the whole mark: the text's own bytes
   std::string line;
-  for (std::uint64_t at = 0; line.size() < kLineLimit; ++at) {
+  for (std::uint64_t at = start; line.size() < kLineLimit; ++at) {
     const int c = byte_at(settings, at);
     if (c < 0 || c == kCtrlZ) break;
     if (c == '\r') continue;

@@ -6,7 +6,9 @@
 // line end) is put straight before "plovik.dat", with no separator added: "C:/COMM/" gives
 // "C:/COMM/plovik.dat", "pre_" gives "pre_plovik.dat". The settings file is read with the same
 // text-stream rules as the log (CR dropped, Ctrl-Z ends the data); an empty first line gives the
-// empty prefix.
+// empty prefix. A UTF-8 byte-order mark at its start, which Notepad may write, is passed over on
+// every host. The token is handed to the host as its bytes: how they name a file is the host's
+// (host::replace_file).
 //
 // Each line of the summary is a value, a tab and a label in code page 932, and ends with CR LF on
 // every host: the file's bytes are the same wherever it is written.
@@ -18,7 +20,8 @@
 #include "report/month_report.h"
 #include "tally/log_file.h"
 
-// The first line of the settings file, as the text-stream rules give it, with its line end.
+// The first line of the settings file, as the text-stream rules give it, with its line end; a
+// byte-order mark before it is passed over.
 std::string settings_first_line(TextFile& settings);
 
 // The first run of characters other than space, tab and line end, before any NUL byte; empty when

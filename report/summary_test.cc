@@ -72,6 +72,12 @@ TEST(WriteSummary, ThePathComesFromTheSettingsFirstLine) {
       {"a blank first line", "  \r\nout/\r\n", "plovik.dat"},
       {"a line past 255 characters is cut there", std::string(251, ' ') + "out/xyz\n",
        "out/plovik.dat"},
+      // Notepad's "UTF-8 with BOM": the mark is no part of the path, and no part of the line's
+      // 255 characters.
+      {"a byte-order mark", "\xEF\xBB\xBFout/\r\n", "out/plovik.dat"},
+      {"a byte-order mark and no word", "\xEF\xBB\xBF\r\nout/\r\n", "plovik.dat"},
+      {"a byte-order mark and a line past 255 characters",
+       "\xEF\xBB\xBF" + std::string(251, ' ') + "out/xyz\n", "out/plovik.dat"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,4 +124,14 @@ TEST(WriteSummary, AFailedRunLeavesAnEarlierSummary) {
   ScopedChdir in(dir.path);
   EXPECT_EQ(run_here("6").status, 1);  // no fees in June
   EXPECT_EQ(read_file("plovik.dat"), "earlier summary");
+}
+
+TEST(WriteSummary, ASummaryThatCannotBeWrittenEndsTheRunWithItsPath) {
+  TempDir dir;
+  write_file(dir / "MOSDAK.TEL", kLog);
+  write_file(dir / "plovik.cfg", "\xEF\xBB\xBFmissing/\r\n");
+  ScopedChdir in(dir.path);
+  const RunResult r = run_here();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TEXT_EQ(r.out, banner() + summary_message("missing/plovik.dat"));  // and no report
 }

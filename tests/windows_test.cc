@@ -1,6 +1,6 @@
 // What is the program's own on Windows: drive letters and both separators, folders named in any
-// script, the log held open by the dial-up program, and the summary written through code page
-// 932 names and refused where Windows refuses it.
+// script, the log held open by the dial-up program, and the summary written through names in code
+// page 932 or UTF-8, as long as Windows takes them, and refused where Windows refuses it.
 #include <windows.h>
 
 #include <algorithm>
@@ -148,28 +148,53 @@ TEST(WindowsPaths, ALogHeldOpenByTheDialUpProgram) {
   EXPECT_EQ(r.status, 0);
 }
 
-// The settings' first word is code page 932 text: the summary goes where it names.
-TEST(WindowsSummary, APrefixInCodePage932) {
+// The settings' first word is UTF-8 when it is valid UTF-8, as Notepad saves it today (with or
+// without the byte-order mark), and code page 932 otherwise, as an MS-DOS machine or Notepad's
+// "ANSI" saves it: the summary goes where it names, in the characters the user wrote.
+TEST(WindowsSummary, APrefixInCodePage932OrUTF8) {
   struct Case {
     const char* name;
-    std::string settings;  // code page 932 bytes
+    std::string settings;  // the file's bytes
     std::string want;      // the summary's path, in UTF-8
   } cases[] = {
-      {"a Japanese folder", sjis("通信\\\r\n"), "通信/plovik.dat"},
+      {"a Japanese folder in code page 932", sjis("通信\\\r\n"), "通信/plovik.dat"},
       {"a folder ending in 0x5C", sjis("表\\\r\n"), "表/plovik.dat"},
       {"a prefix ending in 0x5C", sjis("表\r\n"), "表plovik.dat"},  // no separator added
       {"a slash", sjis("通信/\r\n"), "通信/plovik.dat"},
+      {"half-width kana in code page 932", sjis("ﾃﾞｰﾀ\\\r\n"), "ﾃﾞｰﾀ/plovik.dat"},
+      {"a Japanese folder in UTF-8", "通信\\\r\n", "通信/plovik.dat"},
+      {"in UTF-8 with a byte-order mark", "\xEF\xBB\xBF通信\\\r\n", "通信/plovik.dat"},
+      {"a folder that code page 932 cannot name, in UTF-8", "한글\\\r\n", "한글/plovik.dat"},
+      // The rare code page 932 word that is valid UTF-8 as well is read as UTF-8: 瑤子 is the
+      // bytes EA A2 8E 71, which are U+A88E and q.
+      {"code page 932 that is valid UTF-8", sjis("瑤子\\\r\n"), "\uA88Eq/plovik.dat"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    make_dir(dir / "通信");
-    make_dir(dir / "表");
+    for (const char* folder : {"通信", "表", "ﾃﾞｰﾀ", "한글", "\uA88Eq"}) make_dir(dir / folder);
     write_file(dir / "MOSDAK.TEL", kWindowsLog);
     write_file(dir / "plovik.cfg", c.settings);
     ScopedChdir in(dir.path);
     EXPECT_EQ(run_here().status, 0);
     EXPECT_EQ(read_file(c.want).value_or("").substr(0, 5), "5\t" + sjis("月") + "\r");
+  }
+}
+
+// The temporary file beside the summary is named with up to 22 characters more than the summary;
+// a summary's name that Windows takes is written whatever its length, up to its 255 characters
+// (under wine, the Linux file system's 255 bytes).
+TEST(WindowsSummary, ANameAsLongAsWindowsTakes) {
+  for (const std::size_t length : {248u, 255u}) {
+    SCOPED_TRACE(length);
+    TempDir dir;
+    write_file(dir / "MOSDAK.TEL", kWindowsLog);
+    const std::string prefix(length - 10, 'a');
+    write_file(dir / "plovik.cfg", prefix + "\r\n");
+    ScopedChdir in(dir.path);
+    EXPECT_EQ(run_here().status, 0);
+    EXPECT_EQ(read_file(prefix + "plovik.dat").value_or("").substr(0, 5), "5\t" + sjis("月") + "\r");
+    EXPECT_EQ(list_dir(".").size(), 3u);  // MOSDAK.TEL, plovik.cfg, the summary: no temporary file
   }
 }
 
@@ -189,7 +214,8 @@ TEST(WindowsSummary, ReplacesTheOldFileKeepingItsNameAndAttributes) {
   EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
 }
 
-// A summary that cannot be written: the message with the settings' bytes as they are, status 1,
+// A summary that cannot be written: the message with the settings' bytes as they are (into a pipe;
+// a console shows them in their characters, host/windows_console_test.cc), status 1,
 // the old summary as it was and no temporary file.
 TEST(WindowsSummary, AFailureLeavesTheOldSummaryAndSaysSo) {
   enum class Stage { none, read_only, directory };
@@ -201,6 +227,7 @@ TEST(WindowsSummary, AFailureLeavesTheOldSummaryAndSaysSo) {
   } cases[] = {
       {"a read-only summary", "old\\\n", Stage::read_only, "old\\plovik.dat"},
       {"no such folder", sjis("無い\\\n"), Stage::none, sjis("無い\\") + "plovik.dat"},
+      {"no such folder, in UTF-8", "無い\\\n", Stage::none, "無い\\plovik.dat"},
       {"a folder named plovik.dat", "old\\\n", Stage::directory, "old\\plovik.dat"},
       {"no code page 932 text", "\x85\x40\n", Stage::none, "\x85\x40plovik.dat"},  // 0x8540: none
   };
