@@ -2,11 +2,12 @@
 // for reading and read at absolute offsets, the names of files (separators, case), the clock, the
 // environment, the program's own path, files replaced safely, and the console.
 //
-// The rest of the program reads the same on every host. host/posix.cc and host/posix_console.cc
-// implement this for POSIX systems, where file names keep the old program's habit of matching
-// without regard to case, and host/windows.cc and host/windows_console.cc for Windows, where the
-// file system matches names that way itself. Each host's own records and helpers are in its own
-// header, host/posix.h or host/windows.h, which this one includes for the Console type.
+// The rest of the program reads the same on every host. Each host implements this in files of its
+// own, a topic a file: host/posix_*.cc for POSIX systems, where file names keep the old program's
+// habit of matching without regard to case, and host/windows_*.cc for Windows, where the file
+// system matches names that way itself (files, the safe replacement, the process, the console).
+// Each host's own records and helpers are in its own header, host/posix.h or host/windows.h,
+// which this one includes for the Console type.
 //
 // Paths are narrow strings. On POSIX they are the file system's bytes, whatever they are. On
 // Windows they are UTF-8, turned into UTF-16 for the system's wide functions and back: the

@@ -77,19 +77,9 @@ namespace {
 // Bytes held for standard output are written once this many are held, and at the end.
 constexpr std::size_t kConsoleHold = 1 << 16;
 
-// Writes out what the console holds, all of it: a write cut short by a signal, or one that takes
-// only part of the bytes, goes on with the rest. After a failure nothing more is written.
+// Writes out what the console holds, all of it. After a failure nothing more is written.
 bool write_held(Console& console) {
-  std::size_t done = 0;
-  while (!console.failed && done < console.held.size()) {
-    const ssize_t n = ::write(STDOUT_FILENO, console.held.data() + done, console.held.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      console.failed = true;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (!console.failed && !write_all(STDOUT_FILENO, console.held)) console.failed = true;
   console.held.clear();
   return !console.failed;
 }

@@ -7,7 +7,7 @@
 // failure sets the thread's last error as the function does (SetLastError), which the host reads
 // with GetLastError.
 //
-// Here too are the two helpers that the host's files and its console share (host/windows.cc).
+// Here too are the helpers that the host's files and its console share (host/windows_calls.cc).
 #pragma once
 
 #include <windows.h>
@@ -42,6 +42,9 @@ struct WindowsCalls {
 // The system's own functions.
 WindowsCalls system_calls();
 
+// The table in use: the system's own, or a test's (use_windows_calls).
+const WindowsCalls& calls();
+
 // Puts `calls` in the place of the system's functions from now on (the system's again when
 // nullptr), and gives the process its whole time for waiting again. `calls` must outlive its use.
 void use_windows_calls(const WindowsCalls* calls);
@@ -66,6 +69,9 @@ DWORD waiting_left_ms();
 // `text` in code page `code_page`, turned into UTF-16 by MultiByteToWideChar with `flags`; "" with
 // `ok` false when the system cannot turn it.
 std::wstring widen(std::string_view text, UINT code_page, DWORD flags, bool& ok);
+
+// UTF-16 text as UTF-8; "" when the system cannot turn it.
+std::string to_utf8(std::wstring_view wide);
 
 // Writes all of `bytes` to `handle` with the table's write_file, in pieces of at most 1 GiB; false
 // when a write fails or writes nothing.

@@ -18,7 +18,7 @@ constexpr std::size_t kBufferSize = kBufferRecords * kRecordSize;
 // record comes from one fill.
 void fill(TextFile& text, std::uint64_t offset) {
   const std::uint64_t start = offset - offset % kRecordSize;
-  const long long n = host::read_at(text.open.file, start, text.buffer.get(), kBufferSize);
+  const long long n = host::read_at(text.file.file, start, text.buffer.get(), kBufferSize);
   text.buffer_start = start;
   text.buffer_size = n < 0 ? 0 : static_cast<std::size_t>(n);
   text.buffer_reaches_end = n >= 0 && text.buffer_size < kBufferSize;
@@ -101,7 +101,7 @@ TextByte next_text_byte(TextFile& text, std::uint64_t offset) {
 
 TextFile text_file(host::File file) {
   TextFile text;
-  text.open = OpenFile(file);
+  text.file = OwnedFile(file);
   text.buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
   return text;
 }

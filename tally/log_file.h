@@ -64,21 +64,21 @@ struct CrRun {
 inline constexpr std::size_t kCrRunsKept = 8;
 
 // The open file, closed when it goes.
-struct OpenFile {
+struct OwnedFile {
   host::File file;
-  OpenFile() = default;
-  explicit OpenFile(host::File f) : file(f) {}
-  OpenFile(OpenFile&& other) noexcept : file(std::exchange(other.file, host::File{})) {}
-  OpenFile& operator=(OpenFile&& other) noexcept {
+  OwnedFile() = default;
+  explicit OwnedFile(host::File f) : file(f) {}
+  OwnedFile(OwnedFile&& other) noexcept : file(std::exchange(other.file, host::File{})) {}
+  OwnedFile& operator=(OwnedFile&& other) noexcept {
     std::swap(file, other.file);
     return *this;
   }
-  ~OpenFile() { host::close(file); }
+  ~OwnedFile() { host::close(file); }
 };
 
 // A file read through the text-stream rules, at absolute offsets, with a buffer of its own.
 struct TextFile {
-  OpenFile open;
+  OwnedFile file;
   std::unique_ptr<char[]> buffer;
   std::uint64_t buffer_start = 0;   // file offset of buffer[0], always a record's first byte
   std::size_t buffer_size = 0;      // bytes held

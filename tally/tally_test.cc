@@ -342,7 +342,7 @@ TextFile failing_past_first_fill(const std::string& path, const UnreadableFile& 
   EXPECT_TRUE(unreadable.made);
   host::File file;
   EXPECT_EQ(host::open_for_reading(unreadable_path, file), host::OpenStatus::ok);
-  log.open = OpenFile(file);  // the log's own file closed
+  log.file = OwnedFile(file);  // the log's own file closed
   return log;
 }
 
