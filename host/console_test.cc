@@ -60,15 +60,15 @@ std::string on_terminal(const std::string& locale, const std::string& log_dir,
 TEST(Console, UTF8OnlyOnAUTF8Terminal) {
   TempDir dir;
   write_file(dir / "MOSDAK.TEL", record(5, 8, 0, 1, 0, 10));
-  const std::string banner = "NIFTY-Serve 通話料金・課金表示　PLOVIK Ver2.51　QUIL3･4･5\n";
-  EXPECT_EQ(on_terminal("C.UTF-8", dir.path).substr(0, banner.size()), banner);
-  EXPECT_EQ(on_terminal("C", dir.path).substr(0, sjis(banner).size()), sjis(banner));
+  const std::string utf8_banner = from_sjis(banner()).value_or("");
+  EXPECT_EQ(on_terminal("C.UTF-8", dir.path).substr(0, utf8_banner.size()), utf8_banner);
+  EXPECT_EQ(on_terminal("C", dir.path).substr(0, banner().size()), banner());
   // A pipe gets the code page 932 bytes whatever the locale.
   BinaryOptions options;
   options.arguments = {"5"};
   options.environment = {{"MOSDAK", dir.path}, {"LC_ALL", "C.UTF-8"}};
   const RunResult piped = run_binary(options);
-  EXPECT_EQ(piped.out.substr(0, sjis(banner).size()), sjis(banner));
+  EXPECT_EQ(piped.out.substr(0, banner().size()), banner());
 }
 
 TEST(Console, ReportsWhenTheOutputCannotBeWritten) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "report/summary.h"
 #include "report/texts.h"
 #include "tests/test_util.h"
 #include "tests/text_compare.h"
@@ -87,5 +88,40 @@ TEST(Run, AMonthWithFeesGetsTheReportAndEndsWithZero) {
     const RunResult r = run_in(dir, c.arguments, c.date, dir.path);
     EXPECT_EQ(r.status, 0);
     EXPECT_TEXT_EQ(r.out, banner() + report_text(c.want));
+  }
+}
+
+// With plovik.cfg in the current directory the summary is written, with or without a month
+// before to compare with, before the report; a run that fails writes none and leaves an earlier
+// one; a summary that cannot be written ends the run with its path, before any of the report.
+TEST(Run, TheSummaryWithTheReport) {
+  TempDir dir;
+  write_file(dir / "MOSDAK.TEL", record(5, 7, 0, 10, 0, 40) + record(4, 8, 0, 20, 0, 70));
+  const MonthTally may{40, 11, 200, 1, 1};
+  const MonthTally april{70, 21, 400, 1, 1};
+  struct Case {
+    const char* name;
+    std::string settings;
+    std::string month;
+    int status;
+    std::string out;
+    std::string summary;  // plovik.dat after the run; an earlier one held "earlier"
+  } cases[] = {
+      {"written", "\n", "5", 0, banner() + report_text({5, 31, may, april, false}),
+       summary_text({5, 31, may, april, false})},
+      {"no month before it", "\n", "4", 0, banner() + report_text({4, 31, april, {}, true}),
+       summary_text({4, 31, april, {}, true})},
+      {"a run that fails", "\n", "6", 1, banner() + text(texts::kNoMonth), "earlier"},
+      {"cannot be written", "missing/\n", "5", 1, banner() + summary_message("missing/plovik.dat"),
+       "earlier"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir / "plovik.cfg", c.settings);
+    write_file(dir / "plovik.dat", "earlier");
+    const RunResult r = run_in(dir, {c.month}, {7, 1}, dir.path);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_TEXT_EQ(r.out, c.out);
+    EXPECT_TEXT_EQ(read_file(dir / "plovik.dat").value_or("[none]"), c.summary);
   }
 }
