@@ -62,10 +62,6 @@ std::string program_path_from(const char* argv0, const std::optional<std::string
 
 // ---- The console -------------------------------------------------------------------------------
 
-// Whether text for the console must be shown as UTF-8: true when `fd` is a terminal and the
-// locale's character set (after setlocale(LC_CTYPE, "")) is UTF-8.
-bool console_wants_utf8(int fd);
-
 // Turns code page 932 bytes into UTF-8, piece by piece. A byte that starts a character cut off at
 // the end of a piece is held back and joined to the next; bytes that are no character in the code
 // page pass through unchanged. The converter is opened once, at the first piece.

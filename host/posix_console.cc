@@ -15,6 +15,10 @@
 
 namespace host {
 
+namespace {
+
+// Whether text for the console must be shown as UTF-8: true when `fd` is a terminal and the
+// locale's character set (after setlocale(LC_CTYPE, "")) is UTF-8.
 bool console_wants_utf8(int fd) {
   if (!isatty(fd)) return false;
   if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
@@ -22,6 +26,8 @@ bool console_wants_utf8(int fd) {
   return codeset != nullptr &&
          (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
+
+}  // namespace
 
 std::string cp932_to_utf8(Cp932Decoder& decoder, std::string_view cp932) {
   std::string in = decoder.pending + std::string(cp932);
