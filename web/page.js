@@ -19,9 +19,15 @@
   let lastId = 0;
   let askedAt = 0;
 
+  // This month's name beside "今月", from the clock that the runs read.
+  const nameThisMonth = now => {
+    $('month').options[0].textContent = '今月（' + (now.getMonth() + 1) + '月）';
+  };
+
   function run() {
-    if (!shown.file) return;
     const now = new Date();  // read at each run, as the program reads the clock
+    nameThisMonth(now);
+    if (!shown.file) return;
     const month = $('month').value;
     askedAt = performance.now();
     worker.postMessage({
@@ -58,6 +64,7 @@
     }
     put(text.length);
     report.replaceChildren(...parts);
+    report.hidden = false;
     shown.text = plain;
     copy.disabled = false;
   }
@@ -133,6 +140,5 @@
     choose(event.dataTransfer.files[0]);
   });
 
-  // This month's name beside "今月", from the same clock as the runs.
-  $('month').options[0].textContent = '今月（' + (new Date().getMonth() + 1) + '月）';
+  nameThisMonth(new Date());
 })();
