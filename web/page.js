@@ -1,6 +1,6 @@
 // The page: the log chosen or dropped, the month, the summary; each change runs plovik in the
-// worker (the script in #plovik-worker) and shows what it printed as the console shows it, in
-// its colours. Nothing leaves the page: the log is read where it lies, by the worker.
+// worker (started by web/start.js) and shows what it printed as the console shows it, in its
+// colours. Nothing leaves the page: the log is read where it lies, by the worker.
 'use strict';
 (() => {
   const $ = id => document.getElementById(id);
@@ -10,12 +10,12 @@
   const copy = $('copy');
   const decoder = new TextDecoder('shift_jis');  // the console's code page 932
 
-  // The last run, as the page shows it; `result` is what the worker said.
-  const shown = { file: null, result: null, text: '', downloadUrl: null, readyAt: null };
+  // The last run, as the page shows it; `result` is what the worker said, `start` whether the
+  // worker is ready (its readyAt) or could not start.
+  const start = window.plovikStart;
+  const worker = start.worker;
+  const shown = { file: null, result: null, text: '', downloadUrl: null, start };
   window.plovik = shown;
-
-  const source = document.getElementById('plovik-worker').textContent;
-  const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
   let lastId = 0;
   let askedAt = 0;
 
@@ -69,14 +69,15 @@
     copy.disabled = false;
   }
 
-  worker.onmessage = event => {
+  const cannotRun = why => {
+    note.textContent = '実行できませんでした: ' + why;
+  };
+  if (start.failed) cannotRun(start.failed);
+  worker.addEventListener('message', event => {
     const result = event.data;
-    if (result.ready) {
-      shown.readyAt = performance.now();
-      return;
-    }
+    if (result.ready) return;
     if (result.failed) {
-      note.textContent = '実行できませんでした: ' + result.failed;
+      cannotRun(result.failed);
       return;
     }
     if (result.id !== lastId) return;  // a run asked for before the last one
@@ -96,10 +97,8 @@
     result.shownMs = result.shownAt - askedAt;  // since the log, the month or the summary was given
     note.textContent = '';
     document.body.dataset.runs = String(result.id);
-  };
-  worker.onerror = event => {
-    note.textContent = '実行できませんでした: ' + (event.message || '');
-  };
+  });
+  worker.addEventListener('error', event => cannotRun(event.message || ''));
 
   function choose(file) {
     if (!file) return;

@@ -31,7 +31,9 @@ function readSlice(file, offset, size) {
 }
 
 // The WebAssembly, from the base64 that the page holds (plovikWasm, put before the module).
-const wasmBinary = Uint8Array.from(atob(plovikWasm), c => c.charCodeAt(0));
+const wasmText = atob(plovikWasm);
+const wasmBinary = new Uint8Array(wasmText.length);
+for (let i = 0; i < wasmText.length; i++) wasmBinary[i] = wasmText.charCodeAt(i);
 const started = createPlovik({
   wasmBinary,
   readPageFile(pageFile, offset, size) {

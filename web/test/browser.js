@@ -71,7 +71,7 @@ async function runAfter(page, action, timeout = 120000) {
       ms: r.ms,
       shownMs: r.shownMs,
       shownAt: r.shownAt,
-      readyAt: window.plovik.readyAt,
+      readyAt: window.plovik.start.readyAt,
       // The report as shown: each run of text with its colour class.
       shown: Array.from(document.getElementById('report').children, s => [s.className, s.textContent]),
       text: window.plovik.text,
