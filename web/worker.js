@@ -2,7 +2,7 @@
 // the log that the page hands it. The program reads the log as it reads a file on disk, a slice at
 // a time as its reader's buffer asks (readPageFile). The slices come from a window of the file,
 // read ahead with FileReaderSync (which a worker has in every browser) and kept here, outside the
-// WebAssembly's memory: the log is never loaded whole, whatever its size. One message a run:
+// WebAssembly's memory: a log larger than the window is never loaded whole. One message a run:
 //   in:  { id, file (a File, or null), argument (the month's text, or null), month, day, summary }
 //   out: { id, status, printed (the console's bytes), written ({ name, bytes } or null), ms }
 // and { ready: true } once the WebAssembly is ready, or { failed } when it could not start.
@@ -12,10 +12,12 @@ let printed = new Uint8Array(0);
 let written = null;
 const reader = new FileReaderSync();
 
-// Each read of the File costs about a millisecond whatever its size (in Chromium), while the
-// program's reads are of about 96 KiB: the file is read a window of 8 MiB at a time, which takes a
-// log of a million records in seven reads instead of 570. `held` is the window read last.
-const WINDOW = 8 << 20;
+// Each read of the File costs about a millisecond whatever its size (in Chromium), and large reads
+// go faster, while the program's reads are of about 96 KiB: the file is read a window of 32 MiB at
+// a time (measured: a million records in half the time of 8 MiB windows, and no faster with 64),
+// which takes a log of a million records in two reads instead of 570. `held` is the window read
+// last; a log smaller than a window is read whole in one.
+const WINDOW = 32 << 20;
 const nothingHeld = { file: null, start: 0, bytes: new Uint8Array(0) };
 let held = nothingHeld;
 function readSlice(file, offset, size) {

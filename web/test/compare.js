@@ -288,12 +288,12 @@ async function main() {
     }
 
     // The big logs: 1,000,000 records, and a log past 2 GiB (the sample, a hole of NUL bytes
-    // to a record 16 MiB beyond 2^31, so that reads start past it, and the sample again), whose
-    // second pass reads to the end.
+    // to a record 64 MiB beyond 2^31, so that the worker's reads start past it, and the sample
+    // again), whose second pass reads to the end.
     generated('million', '--records', '1000000');
     {
       logs.big = path.join(SCRATCH, 'big.TEL');
-      const at = Math.ceil((2 ** 31 + 2 ** 24) / 56) * 56;
+      const at = Math.ceil((2 ** 31 + 2 ** 26) / 56) * 56;
       const fd = fs.openSync(logs.big, 'w');
       fs.writeSync(fd, sample, 0, sample.length, 0);
       fs.writeSync(fd, sample, 0, sample.length, at);
