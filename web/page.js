@@ -16,7 +16,8 @@
   const worker = start.worker;
   const shown = { file: null, result: null, text: '', downloadUrl: null, start };
   window.plovik = shown;
-  let lastId = 0;
+  let lastId = 0;  // the last run asked for
+  let doneId = 0;  // the last run that the worker has answered
   let askedAt = 0;
 
   // This month's name beside "今月", from the clock that the runs read.
@@ -34,6 +35,11 @@
       id: ++lastId, file: shown.file, argument: month === '' ? null : month,
       month: now.getMonth() + 1, day: now.getDate(), summary: $('summary').checked,
     });
+    // A large file takes a while: say so when the report is not there at once.
+    const id = lastId;
+    setTimeout(() => {
+      if (lastId === id && doneId < id) note.textContent = '読んでいます…';
+    }, 300);
   }
 
   // The console's bytes as text and colours: each SGR sequence (ESC [ n m) sets the colour of what
@@ -76,6 +82,7 @@
   worker.addEventListener('message', event => {
     const result = event.data;
     if (result.ready) return;
+    if (result.id !== undefined) doneId = Math.max(doneId, result.id);
     if (result.failed) {
       cannotRun(result.failed);
       return;
