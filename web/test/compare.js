@@ -4,9 +4,11 @@
 // that holds the same log (and an empty plovik.cfg when the summary is ticked). Each case must
 // give the same exit status, the same console bytes, the same report on the page (its text and
 // colours, as the native bytes read through iconv give them) and the same plovik.dat, byte for
-// byte, or none on both sides. Then: the page opened from a static web server, its report copied
-// as text; a log of 1,000,000 records and one past 2 GiB; and no request made, by the page or by
-// its worker, from file:// or from the server, beyond the page itself and its worker's script.
+// byte, or none on both sides. Then: a log of 1,000,000 records and one past 2 GiB; a log changed
+// on the disk after it was chosen, which the browser no longer reads (the program's message for a
+// log that cannot be read); the page opened from a static web server, its report copied as text;
+// and no request made, by the page or by its worker, from file:// or from the server, beyond the
+// page itself and its worker's script.
 //   node web/test/compare.js   with PAGE (plovik.html), NATIVE (plovik), GENLOG (plovik_genlog),
 //   SOURCE_DIR and SCRATCH (a folder for the logs) in the environment.
 // Prints a line a case and the figures, then "N passed, N failed"; exits 1 when any failed.
@@ -312,6 +314,31 @@ async function main() {
         check(caseName(full), differences(result, native, undefined));
       } catch (error) {
         check(caseName(full), [String(error.stack || error)]);
+      }
+    }
+
+    // A log changed on the disk after it was chosen: the browser no longer reads it, and the run
+    // says so as the program says a log that cannot be read.
+    {
+      const name = 'changed (chosen, then written again), month 5';
+      try {
+        logs.changed = path.join(SCRATCH, 'changed.TEL');
+        fs.writeFileSync(logs.changed, sample);
+        await pageRun(page, state, { log: 'changed', via: 'choose', month: '5', date: MAY });
+        fs.writeFileSync(logs.changed, Buffer.concat([sample, sample]));
+        const result = await browser.runAfter(page, () => browser.selectMonth(page, '5'));
+        const banner = runNative(logs.sample, '5', false, MAY).printed;
+        const want = Buffer.concat([banner.subarray(0, banner.indexOf(0x0a) + 1),
+          spawnSync('iconv', ['-f', 'UTF-8', '-t', 'CP932'],
+            { input: '\x1b[31mMOSDAK.TELが読めません！\x1b[0m\n' }).stdout]);
+        const problems = [];
+        if (result.status !== 1) problems.push('status ' + result.status);
+        if (!Buffer.from(result.printed).equals(want)) {
+          problems.push('printed ' + JSON.stringify(plainText(Buffer.from(result.printed))));
+        }
+        check(name, problems);
+      } catch (error) {
+        check(name, [String(error.stack || error)]);
       }
     }
 
