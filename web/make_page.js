@@ -27,11 +27,14 @@ const worker = 'const plovikWasm = \'' + fs.readFileSync(moduleWasm).toString('b
 // "<!--" there changes how the rest is read: none of them may be in what goes inside.
 for (const [name, text] of Object.entries({ style, start, script, worker })) {
   for (const marker of ['</script', '</style', '<!--']) {
-    if (text.toLowerCase().includes(marker)) fail(`the ${name} holds "${marker}", which would end it early`);
+    if (text.toLowerCase().includes(marker)) {
+      fail(`the ${name} holds "${marker}", which would end it early`);
+    }
   }
 }
 
-const hash = text => `'sha256-${crypto.createHash('sha256').update(text, 'utf8').digest('base64')}'`;
+const hash = text =>
+  `'sha256-${crypto.createHash('sha256').update(text, 'utf8').digest('base64')}'`;
 const csp = [
   "default-src 'none'", "connect-src 'none'",
   `script-src ${hash(start)} ${hash(script)} 'wasm-unsafe-eval'`,
@@ -40,10 +43,13 @@ const csp = [
   "form-action 'none'",
 ].join('; ');
 
-const parts = { CSP: csp, VERSION: version, STYLE: style, WORKER: worker, START: start, SCRIPT: script };
+const parts =
+  { CSP: csp, VERSION: version, STYLE: style, WORKER: worker, START: start, SCRIPT: script };
 let page = read('plovik.html');
 for (const marker of Object.keys(parts)) {
-  if (page.split(`@PLOVIK_${marker}@`).length !== 2) fail(`web/plovik.html has not one @PLOVIK_${marker}@`);
+  if (page.split(`@PLOVIK_${marker}@`).length !== 2) {
+    fail(`web/plovik.html has not one @PLOVIK_${marker}@`);
+  }
 }
 // Each marker replaced once, in the page's own text only: nothing inside a part is taken for one.
 page = page.replace(/@PLOVIK_([A-Z]+)@/g, (marker, name) => (name in parts ? parts[name] : marker));

@@ -42,7 +42,8 @@ const started = createPlovik({
     try {
       return readSlice(files[pageFile], offset, size);
     } catch (error) {
-      return null;  // the browser cannot read it (changed or gone since it was chosen): a read error
+      // The browser cannot read it (changed or gone since it was chosen): a read error.
+      return null;
     }
   },
   consolePrinted(bytes) {

@@ -60,8 +60,8 @@ const runsSoFar = page => page.evaluate(() => Number(document.body.dataset.runs 
 async function runAfter(page, action, timeout = 120000) {
   const before = await runsSoFar(page);
   await action();
-  await page.waitForFunction(n => Number(document.body.dataset.runs || 0) > n, { timeout, polling: 5 },
-    before);
+  await page.waitForFunction(n => Number(document.body.dataset.runs || 0) > n,
+    { timeout, polling: 5 }, before);
   return page.evaluate(() => {
     const r = window.plovik.result;
     return {
@@ -73,7 +73,8 @@ async function runAfter(page, action, timeout = 120000) {
       shownAt: r.shownAt,
       readyAt: window.plovik.start.readyAt,
       // The report as shown: each run of text with its colour class.
-      shown: Array.from(document.getElementById('report').children, s => [s.className, s.textContent]),
+      shown: Array.from(document.getElementById('report').children,
+        span => [span.className, span.textContent]),
       text: window.plovik.text,
     };
   });

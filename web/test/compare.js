@@ -137,7 +137,9 @@ const plainText = bytes =>
 // The differences between a page's run and the native one.
 function differences(page, native, downloaded) {
   const problems = [];
-  if (page.status !== native.status) problems.push(`status ${page.status}, native ${native.status}`);
+  if (page.status !== native.status) {
+    problems.push(`status ${page.status}, native ${native.status}`);
+  }
   const printed = Buffer.from(page.printed);
   if (!printed.equals(native.printed)) {
     problems.push('console bytes differ:\n         page:   ' + JSON.stringify(plainText(printed)) +
@@ -179,9 +181,12 @@ async function download(page) {
   for (const name of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, name));
   const done = new Promise(resolve => { downloadDone = resolve; });
   await page.click('#download');
-  await Promise.race([done, new Promise((_, reject) => setTimeout(() => reject(new Error('no download')), 10000))]);
+  const late = new Promise((_, fail) => setTimeout(() => fail(new Error('no download')), 10000));
+  await Promise.race([done, late]);
   const saved = fs.readdirSync(downloads);
-  if (saved.length !== 1 || saved[0] !== 'plovik.dat') throw new Error('downloaded: ' + saved.join(', '));
+  if (saved.length !== 1 || saved[0] !== 'plovik.dat') {
+    throw new Error('downloaded: ' + saved.join(', '));
+  }
   return fs.readFileSync(path.join(downloads, saved[0]));
 }
 
@@ -206,10 +211,11 @@ const cases = [
   ...['', '4', '9'].map(month => ({ log: 'shuffled', via: 'drop', month, date: MAY })),
   { log: 'shuffled', via: 'drop', month: '11', summary: true, date: MAY },
   // Damaged logs.
-  ...['cut', 'lf', 'ctrlz', 'crruns', 'spaced', 'random', 'nul', 'crsfirst', 'empty'].flatMap(name => [
-    { log: name, via: 'drop', month: '5', date: MAY },
-    { log: name, via: 'drop', month: '12', summary: true, date: MAY },
-  ]),
+  ...['cut', 'lf', 'ctrlz', 'crruns', 'spaced', 'random', 'nul', 'crsfirst', 'empty']
+    .flatMap(name => [
+      { log: name, via: 'drop', month: '5', date: MAY },
+      { log: name, via: 'drop', month: '12', summary: true, date: MAY },
+    ]),
 ];
 
 // Makes the page's state the case's and gives the case's run: the log given when it changes, the
@@ -238,7 +244,8 @@ async function pageRun(page, state, c) {
 }
 
 const caseName = c => `${c.log} (${c.via === 'drop' ? 'dropped' : 'chosen'}), ` +
-  `${c.month === '' ? 'this month' : 'month ' + c.month}${c.summary ? ', summary' : ''}, ${c.date.slice(0, 10)}`;
+  `${c.month === '' ? 'this month' : 'month ' + c.month}${c.summary ? ', summary' : ''}, ` +
+  c.date.slice(0, 10);
 
 // A static web server on the loopback, serving plovik.html alone; it counts every request.
 function serve() {
@@ -289,9 +296,10 @@ async function main() {
       }
     }
 
-    // The big logs: 1,000,000 records, and a log past 2 GiB (the sample, a hole of NUL bytes
-    // to a record 64 MiB beyond 2^31, so that the worker's reads start past it, and the sample
-    // again), whose second pass reads to the end.
+    // The big logs: a lifetime's 50,000 records, 1,000,000 records, and a log past 2 GiB (the
+    // sample, a hole of NUL bytes to a record 64 MiB beyond 2^31, so that the worker's reads
+    // start past it, and the sample again), whose second pass reads to the end.
+    generated('lifetime', '--records', '50000');
     generated('million', '--records', '1000000');
     {
       logs.big = path.join(SCRATCH, 'big.TEL');
@@ -302,15 +310,15 @@ async function main() {
       fs.closeSync(fd);
     }
     const figures = [];
-    for (const [name, c] of [['million', { via: 'drop', month: '5' }], ['big', { via: 'choose', month: '5' }]]) {
-      const full = { log: name, ...c, date: MAY };
+    for (const [name, via] of [['lifetime', 'drop'], ['million', 'drop'], ['big', 'choose']]) {
+      const full = { log: name, via, month: '5', date: MAY };
       try {
         const result = await pageRun(page, state, full);
         const t = Date.now();
         const native = runNative(logs[name], full.month, false, full.date);
-        figures.push(`${name} (${fs.statSync(logs[name]).size.toLocaleString('en')} bytes): the run ` +
-          `${result.ms.toFixed(0)} ms in the worker, shown ${result.shownMs.toFixed(0)} ms after the drop; ` +
-          `native ${Date.now() - t} ms`);
+        const size = fs.statSync(logs[name]).size.toLocaleString('en');
+        figures.push(`${name} (${size} bytes): the run ${result.ms.toFixed(0)} ms in the worker, ` +
+          `shown ${result.shownMs.toFixed(0)} ms after it was given; native ${Date.now() - t} ms`);
         check(caseName(full), differences(result, native, undefined));
       } catch (error) {
         check(caseName(full), [String(error.stack || error)]);
@@ -349,7 +357,7 @@ async function main() {
       const others = requests.filter(u => u !== fileUrl && !u.startsWith('blob:'));
       const problems = others.map(u => 'requested ' + u);
       if (!fromPage.startsWith('refused')) problems.push('a fetch from the page was not refused');
-      if (!fromWorker.startsWith('refused')) problems.push('a fetch from the worker: ' + fromWorker);
+      if (!fromWorker.startsWith('refused')) problems.push('the worker fetched: ' + fromWorker);
       check('file://: no request but the page and its worker, fetches refused', problems);
     }
     await page.close();
@@ -359,7 +367,8 @@ async function main() {
       const problems = [];
       const served = await browser.open(chromium, origin + '/plovik.html');
       const context = chromium.defaultBrowserContext();
-      await context.overridePermissions(origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+      await context.overridePermissions(origin,
+        ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
       await browser.setDate(served, MAY);
       await browser.selectMonth(served, '5');
       const result = await browser.runAfter(served, () => browser.choose(served, logs.sample));
@@ -372,7 +381,7 @@ async function main() {
       }
       const [fromPage, fromWorker] = await probes(served, origin);
       if (!fromPage.startsWith('refused')) problems.push('a fetch from the page was not refused');
-      if (!fromWorker.startsWith('refused')) problems.push('a fetch from the worker: ' + fromWorker);
+      if (!fromWorker.startsWith('refused')) problems.push('the worker fetched: ' + fromWorker);
       const asked = hits.filter(u => u !== '/plovik.html');
       if (asked.length) problems.push('the server was asked for ' + asked.join(', '));
       check('a static web server: the report, copied as text; no request but the page', problems);
@@ -384,8 +393,9 @@ async function main() {
       const fresh = await browser.open(chromium, fileUrl);
       await browser.setDate(fresh, MAY);
       const result = await browser.runAfter(fresh, () => browser.choose(fresh, logs.sample));
-      figures.unshift(`sample: the report shown ${result.shownAt.toFixed(0)} ms after the page was ` +
-        `opened (the worker ready at ${result.readyAt.toFixed(0)} ms; the run ${result.ms.toFixed(1)} ms)`);
+      figures.unshift(`sample: the report shown ${result.shownAt.toFixed(0)} ms after the page ` +
+        `was opened (the worker ready at ${result.readyAt.toFixed(0)} ms; the run ` +
+        `${result.ms.toFixed(1)} ms)`);
       await fresh.close();
     }
     console.log(figures.map(f => '  ' + f).join('\n'));
