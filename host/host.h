@@ -4,10 +4,11 @@
 //
 // The rest of the program reads the same on every host. Each host implements this in files of its
 // own, a topic a file: host/posix_*.cc for POSIX systems, where file names keep the old program's
-// habit of matching without regard to case, and host/windows_*.cc for Windows, where the file
-// system matches names that way itself (files, the safe replacement, the process, the console).
-// Each host's own records and helpers are in its own header, host/posix.h or host/windows.h,
-// which this one includes for the Console type.
+// habit of matching without regard to case, host/windows_*.cc for Windows, where the file system
+// matches names that way itself (files, the safe replacement, the process, the console), and
+// host/web.cc for the page (web/), where the program runs in the browser on the files that the
+// page hands it. Each host's own records and helpers are in its own header, host/posix.h,
+// host/windows.h or host/web.h, which this one includes for the Console type.
 //
 // Paths are narrow strings. On POSIX they are the file system's bytes, whatever they are. On
 // Windows they are UTF-8, turned into UTF-16 for the system's wide functions and back: the
@@ -26,6 +27,8 @@
 
 #ifdef _WIN32
 #include "host/windows.h"
+#elif defined(__EMSCRIPTEN__)
+#include "host/web.h"
 #else
 #include "host/posix.h"
 #endif
@@ -37,17 +40,19 @@ namespace host {
 // The separator put between a directory and a file name.
 #ifdef _WIN32
 inline constexpr char kSeparator = '\\';
-#else
+#else  // POSIX, and the page, whose paths are written the same way
 inline constexpr char kSeparator = '/';
 #endif
-// Whether c ends the directory part of a path: '/' on POSIX; '\\', '/' and ':' (after a drive
-// letter) on Windows. Tested on the bytes of a path as it is held, so on Windows on UTF-8.
+// Whether c ends the directory part of a path: '/' on POSIX and on the page; '\\', '/' and ':'
+// (after a drive letter) on Windows. Tested on the bytes of a path as it is held, so on Windows
+// on UTF-8.
 bool is_separator(char c);
 
 // The path of the existing directory entry that `path` names: the exact name when it exists,
 // otherwise the first entry (in byte order) of the same directory whose name equals the last
 // component without regard to ASCII case. Gives `path` itself when neither exists, or when the
 // directory cannot be listed. On Windows the file system matches names so itself: `path` as it is.
+// On the page, the name of the page's file that matches so (host/web.h).
 std::string existing_name(const std::string& path);
 
 // ---- Reading -----------------------------------------------------------------------------------
@@ -55,6 +60,8 @@ std::string existing_name(const std::string& path);
 struct File {
 #ifdef _WIN32
   void* handle = nullptr;  // the system's HANDLE
+#elif defined(__EMSCRIPTEN__)
+  int entry = -1;  // the file's place in the page's folder (host/web.h)
 #else
   int fd = -1;
 #endif
@@ -102,8 +109,10 @@ struct Date {
   int month;  // 1 to 12
   int day;    // 1 to 31
 };
+// The local date; on the page the browser's.
 Date local_date();
 
+// On the page there is no environment: no variable is ever set.
 std::optional<std::string> environment(const char* name);
 
 // The command line after the program's name. On Windows it is taken from the system as UTF-16
@@ -113,7 +122,7 @@ std::vector<std::string> arguments(int argc, char** argv);
 // The program's own full path, or "" when it cannot be told. Where the system cannot say (no
 // /proc/self/exe), or names the dynamic loader instead (the program was started as
 // `ld.so plovik`), the program is found as a shell finds it: see program_path_from
-// (host/posix.h).
+// (host/posix.h). On the page the program has no path: always "".
 std::string program_path(const char* argv0);
 
 // ---- The console -------------------------------------------------------------------------------
@@ -122,14 +131,15 @@ std::string program_path(const char* argv0);
 // as they are (on Windows with every line end as CR LF, as the MS-DOS program wrote them). To a
 // terminal they are shown so that it can read them: on POSIX converted to UTF-8 when the locale's
 // character set is UTF-8; on Windows turned into UTF-16 for the console, whatever its code page,
-// with the colour sequences handed to the console (host/windows_console.h).
+// with the colour sequences handed to the console (host/windows_console.h). On the page they are
+// handed to the page as they are, which shows them with their colours (host/web.h).
 //
 // Text that comes from outside the program (the summary's path, from the settings) is written
-// with console_write_data: on a terminal or a console each of its control bytes shows as '?', so
-// that no file can drive the user's terminal; and where the program's text is converted for the
-// terminal (a UTF-8 one on POSIX, a console on Windows), it is shown in the characters the user
-// wrote: as UTF-8 when it is valid UTF-8 (host/utf8.h), as code page 932 otherwise. Into a file
-// or a pipe its bytes go as they are.
+// with console_write_data: on a terminal, a console or the page each of its control bytes shows
+// as '?', so that no file can drive the user's terminal; and where the program's text is
+// converted for the terminal (a UTF-8 one on POSIX, a console on Windows), it is shown in the
+// characters the user wrote: as UTF-8 when it is valid UTF-8 (host/utf8.h), as code page 932
+// otherwise. Into a file or a pipe its bytes go as they are.
 
 // `text` with each control byte, 0x00 to 0x1F and DEL 0x7F, as '?'. The second byte of a code
 // page 932 character is never one of them, so every character stays whole.
@@ -142,7 +152,7 @@ inline std::string controls_shown(std::string_view text) {
 }
 
 // Console, what is kept of standard output for the run, is each host's own record (host/posix.h,
-// host/windows.h).
+// host/windows.h, host/web.h).
 Console open_console();
 bool console_write(Console& console, std::string_view cp932);
 // Writes text from outside the program: on a terminal or a console its control bytes as '?',

@@ -1,0 +1,57 @@
+// Makes plovik.html, one self-contained page: web/plovik.html with its style (web/page.css), its
+// scripts (web/start.js, which starts the worker, and web/page.js) and the worker's script inside
+// it. The worker's script is the WebAssembly (base64), the build's module (createPlovik) and
+// web/worker.js. The page's Content-Security-Policy forbids every connection, and allows only the
+// style and the scripts inside the page (by their hashes), the worker made from the page's own
+// text, and WebAssembly.
+//   node web/make_page.js SOURCE_DIR MODULE.js MODULE.wasm VERSION OUT.html
+'use strict';
+const crypto = require('crypto');
+const fs = require('fs');
+const path = require('path');
+
+const [sourceDir, moduleJs, moduleWasm, version, out] = process.argv.slice(2);
+const read = name => fs.readFileSync(path.join(sourceDir, 'web', name), 'utf8');
+const fail = why => {
+  console.error('web/make_page.js: ' + why);
+  process.exit(1);
+};
+
+const style = read('page.css');
+const start = read('start.js');
+const script = read('page.js');
+const worker = 'const plovikWasm = \'' + fs.readFileSync(moduleWasm).toString('base64') + '\';\n' +
+  fs.readFileSync(moduleJs, 'utf8') + '\n' + read('worker.js');
+
+// Text inside a <script> or <style> element ends at its first "</script" or "</style", and an
+// "<!--" there changes how the rest is read: none of them may be in what goes inside.
+for (const [name, text] of Object.entries({ style, start, script, worker })) {
+  for (const marker of ['</script', '</style', '<!--']) {
+    if (text.toLowerCase().includes(marker)) {
+      fail(`the ${name} holds "${marker}", which would end it early`);
+    }
+  }
+}
+
+const hash = text =>
+  `'sha256-${crypto.createHash('sha256').update(text, 'utf8').digest('base64')}'`;
+const csp = [
+  "default-src 'none'", "connect-src 'none'",
+  `script-src ${hash(start)} ${hash(script)} 'wasm-unsafe-eval'`,
+  'worker-src blob:', `style-src ${hash(style)}`, "img-src 'none'", "font-src 'none'",
+  "media-src 'none'", "object-src 'none'", "frame-src 'none'", "base-uri 'none'",
+  "form-action 'none'",
+].join('; ');
+
+const parts =
+  { CSP: csp, VERSION: version, STYLE: style, WORKER: worker, START: start, SCRIPT: script };
+let page = read('plovik.html');
+for (const marker of Object.keys(parts)) {
+  if (page.split(`@PLOVIK_${marker}@`).length !== 2) {
+    fail(`web/plovik.html has not one @PLOVIK_${marker}@`);
+  }
+}
+// Each marker replaced once, in the page's own text only: nothing inside a part is taken for one.
+page = page.replace(/@PLOVIK_([A-Z]+)@/g, (marker, name) => (name in parts ? parts[name] : marker));
+fs.writeFileSync(out + '.new', page);
+fs.renameSync(out + '.new', out);
