@@ -102,7 +102,7 @@ TextByte next_text_byte(TextFile& text, std::uint64_t offset) {
 TextFile text_file(host::File file) {
   TextFile text;
   text.file = OwnedFile(file);
-  text.buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  text.buffer.reset(new char[kBufferSize]);  // not cleared: only the bytes read into it are used
   return text;
 }
 
