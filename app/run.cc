@@ -72,7 +72,7 @@ int run(const RunInputs& inputs, Output& out) {
   const SummaryResult summary = write_summary(report);
   if (summary.status == SummaryStatus::cannot_write) {
     print(out, texts::kSummaryFailHead);
-    print_data(out, summary.path);
+    print_untrusted(out, summary.path);
     print(out, texts::kSummaryFailTail);
     return finish(out, 1);
   }
@@ -91,8 +91,8 @@ int run_from_host(int argc, char** argv) {
   host::Console console = host::open_console();
   Output out;
   out.write = [&console](std::string_view bytes) { return host::console_write(console, bytes); };
-  out.write_data = [&console](std::string_view bytes) {
-    return host::console_write_data(console, bytes);
+  out.write_untrusted = [&console](std::string_view bytes) {
+    return host::console_write_untrusted(console, bytes);
   };
   out.finish = [&console] { return host::console_finish(console); };
   const int status = run(inputs, out);

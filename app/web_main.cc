@@ -26,8 +26,8 @@ extern "C" int plovik_page_run(int log_file, const char* argument, int month, in
   host::Console console = host::open_console();
   Output out;
   out.write = [&console](std::string_view bytes) { return host::console_write(console, bytes); };
-  out.write_data = [&console](std::string_view bytes) {
-    return host::console_write_data(console, bytes);
+  out.write_untrusted = [&console](std::string_view bytes) {
+    return host::console_write_untrusted(console, bytes);
   };
   out.finish = [&console] { return host::console_finish(console); };
   return run(inputs, out);

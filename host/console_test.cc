@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "host/host.h"
+#include "host/outside_text.h"
 #include "host/posix.h"
 #include "tests/test_util.h"
 #include "tests/test_util_posix.h"

@@ -48,12 +48,11 @@ inline constexpr char kSeparator = '/';
 // on UTF-8.
 bool is_separator(char c);
 
-// The path of the existing directory entry that `path` names: the exact name when it exists,
+// Names of files are matched as the old system matched them: the exact name when it exists,
 // otherwise the first entry (in byte order) of the same directory whose name equals the last
-// component without regard to ASCII case. Gives `path` itself when neither exists, or when the
-// directory cannot be listed. On Windows the file system matches names so itself: `path` as it is.
-// On the page, the name of the page's file that matches so (host/web.h).
-std::string existing_name(const std::string& path);
+// component without regard to ASCII case; the name itself when neither exists, or when the
+// directory cannot be listed. On Windows the file system matches names so itself; on the page,
+// the page's files are matched so (host/web.h).
 
 // ---- Reading -----------------------------------------------------------------------------------
 
@@ -69,11 +68,10 @@ struct File {
 
 enum class OpenStatus {
   ok,
-  missing,      // no such file, or it cannot be opened
-  not_regular,  // a directory, device or pipe: never read as a file
+  missing,  // no such file, or it cannot be opened, or it is a directory, a device or a pipe
 };
 
-// Opens the regular file that `path` names (matched as existing_name does) for reading, read-only;
+// Opens the regular file that `path` names (matched as above) for reading, read-only;
 // on Windows it stays open for others to read, write and remove, and a file that another program
 // holds without sharing is waited for (host/windows_calls.h), then passed over as missing.
 OpenStatus open_for_reading(const std::string& path, File& out);
@@ -86,7 +84,7 @@ void close(File& file);
 
 // ---- Writing -----------------------------------------------------------------------------------
 
-// Replaces the file that `path` names (matched as existing_name does) with `contents`, safely: the
+// Replaces the file that `path` names (matched as above) with `contents`, safely: the
 // bytes go to a new file in the same directory, are flushed to the disk, and only then take the
 // old file's place. On failure the old file is untouched and no new file is left behind. A
 // directory whose listing fails is a failure here, since a case twin could not be found. On
@@ -99,8 +97,8 @@ void close(File& file);
 //
 // `path` comes from the settings file, as its bytes. On Windows it is read as UTF-8 when it is
 // valid UTF-8, as Notepad reads a file, and as code page 932 otherwise, the text of an MS-DOS
-// machine's settings (host/utf8.h); a path that is neither is a failure. On POSIX it is bytes as
-// elsewhere.
+// machine's settings (host/outside_text.h); a path that is neither is a failure. On POSIX it is
+// bytes as elsewhere.
 bool replace_file(const std::string& path, std::string_view contents);
 
 // ---- The process -------------------------------------------------------------------------------
@@ -135,21 +133,11 @@ std::string program_path(const char* argv0);
 // handed to the page as they are, which shows them with their colours (host/web.h).
 //
 // Text that comes from outside the program (the summary's path, from the settings) is written
-// with console_write_data: on a terminal, a console or the page each of its control bytes shows
-// as '?', so that no file can drive the user's terminal; and where the program's text is
+// with console_write_untrusted: on a terminal, a console or the page each of its control bytes
+// shows as '?', so that no file can drive the user's terminal; and where the program's text is
 // converted for the terminal (a UTF-8 one on POSIX, a console on Windows), it is shown in the
-// characters the user wrote: as UTF-8 when it is valid UTF-8 (host/utf8.h), as code page 932
-// otherwise. Into a file or a pipe its bytes go as they are.
-
-// `text` with each control byte, 0x00 to 0x1F and DEL 0x7F, as '?'. The second byte of a code
-// page 932 character is never one of them, so every character stays whole.
-inline std::string controls_shown(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return shown;
-}
+// characters the user wrote: as UTF-8 when it is valid UTF-8, as code page 932 otherwise
+// (host/outside_text.h). Into a file or a pipe its bytes go as they are.
 
 // Console, what is kept of standard output for the run, is each host's own record (host/posix.h,
 // host/windows.h, host/web.h).
@@ -157,7 +145,7 @@ Console open_console();
 bool console_write(Console& console, std::string_view cp932);
 // Writes text from outside the program: on a terminal or a console its control bytes as '?',
 // and its characters read as UTF-8 or as code page 932, whichever it is.
-bool console_write_data(Console& console, std::string_view bytes);
+bool console_write_untrusted(Console& console, std::string_view bytes);
 // Writes out whatever is still held back; false when anything written so far failed.
 bool console_finish(Console& console);
 // After console_finish, the last thing a run does: on Windows, when the console was made for

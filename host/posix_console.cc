@@ -10,8 +10,8 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/outside_text.h"
 #include "host/posix.h"
-#include "host/utf8.h"
 
 namespace host {
 
@@ -102,7 +102,7 @@ bool console_write(Console& console, std::string_view cp932) {
   return put(console, cp932_to_utf8(console.decoder, cp932));
 }
 
-bool console_write_data(Console& console, std::string_view bytes) {
+bool console_write_untrusted(Console& console, std::string_view bytes) {
   if (!console.terminal) return console_write(console, bytes);
   const std::string shown = controls_shown(bytes);
   // Text that is UTF-8 was written so (the settings of this system, most likely): a UTF-8

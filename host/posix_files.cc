@@ -90,15 +90,10 @@ bool write_all(int fd, std::string_view bytes) {
 
 bool is_separator(char c) { return c == kSeparator; }
 
-std::string existing_name(const std::string& path) {
+OpenStatus open_for_reading(const std::string& path, File& out) {
   // A file to read is tried under its exact name when the directory cannot be listed.
   std::string name;
   find_existing(path, name);
-  return name;
-}
-
-OpenStatus open_for_reading(const std::string& path, File& out) {
-  const std::string name = existing_name(path);
   // O_NONBLOCK so that a pipe under the log's name cannot hold the run up; it is refused below.
   // On the regular file that is read it means nothing, and it is left set.
   const int fd =
@@ -107,7 +102,7 @@ OpenStatus open_for_reading(const std::string& path, File& out) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return OpenStatus::not_regular;
+    return OpenStatus::missing;
   }
   out.fd = fd;
   return OpenStatus::ok;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/outside_text.h"
 #include "host/web.h"
 
 namespace {
@@ -84,11 +85,6 @@ void add_held_file(std::string_view name, std::string_view bytes) {
 
 bool is_separator(char c) { return c == kSeparator; }
 
-std::string existing_name(const std::string& path) {
-  const int i = find(path);
-  return i < 0 ? path : folder()[static_cast<std::size_t>(i)].name;
-}
-
 OpenStatus open_for_reading(const std::string& path, File& out) {
   const int i = find(path);
   if (i < 0) return OpenStatus::missing;
@@ -155,7 +151,7 @@ bool console_write(Console& console, std::string_view cp932) {
 }
 
 // The page shows the text: outside text drives neither its colours nor anything else.
-bool console_write_data(Console& console, std::string_view cp932) {
+bool console_write_untrusted(Console& console, std::string_view cp932) {
   return console_write(console, controls_shown(cp932));
 }
 

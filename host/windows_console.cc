@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/host.h"
-#include "host/utf8.h"
+#include "host/outside_text.h"
 #include "host/windows_calls.h"
 #include "host/windows_console.h"
 
@@ -236,7 +236,7 @@ bool write_pending(ConsoleText& text, const ConsoleCalls& calls) {
 }
 }  // namespace
 
-bool console_text_write_data(ConsoleText& text, const ConsoleCalls& calls,
+bool console_text_write_untrusted(ConsoleText& text, const ConsoleCalls& calls,
                              std::string_view bytes) {
   const std::string shown = controls_shown(bytes);
   if (!is_utf8(shown)) return console_text_write(text, calls, shown);
@@ -335,10 +335,10 @@ bool console_write(Console& console, std::string_view cp932) {
   return !console.failed;
 }
 
-bool console_write_data(Console& console, std::string_view bytes) {
+bool console_write_untrusted(Console& console, std::string_view bytes) {
   if (!console.is_console) return console_write(console, bytes);
   watch_for_interrupts(console);
-  if (!console_text_write_data(console.text, calls_for(console.handle), bytes)) {
+  if (!console_text_write_untrusted(console.text, calls_for(console.handle), bytes)) {
     console.failed = true;
   }
   return !console.failed;

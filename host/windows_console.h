@@ -62,8 +62,8 @@ void console_text_start(ConsoleText& text, const ConsoleCalls& calls, unsigned l
 bool console_text_write(ConsoleText& text, const ConsoleCalls& calls, std::string_view cp932);
 // Writes text from outside the program, each control byte as '?': none of its bytes is an escape
 // or a line end to the console, whichever way the console takes the colours. Its characters are
-// read as UTF-8 when it is valid UTF-8, as code page 932 otherwise (host/utf8.h).
-bool console_text_write_data(ConsoleText& text, const ConsoleCalls& calls,
+// read as UTF-8 when it is valid UTF-8, as code page 932 otherwise (host/outside_text.h).
+bool console_text_write_untrusted(ConsoleText& text, const ConsoleCalls& calls,
                              std::string_view bytes);
 // Writes out what is held back and puts the saved colours and mode back if they were changed.
 bool console_text_finish(ConsoleText& text, const ConsoleCalls& calls);

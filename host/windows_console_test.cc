@@ -296,8 +296,8 @@ TEST(ConsoleText, TheSettingsCannotDriveTheConsole) {
       out.write = [&](std::string_view bytes) {
         return host::console_text_write(text, console.console_calls(), bytes);
       };
-      out.write_data = [&](std::string_view bytes) {
-        return host::console_text_write_data(text, console.console_calls(), bytes);
+      out.write_untrusted = [&](std::string_view bytes) {
+        return host::console_text_write_untrusted(text, console.console_calls(), bytes);
       };
       out.finish = [&] { return host::console_text_finish(text, console.console_calls()); };
       EXPECT_EQ(run({{"5"}, fake_environment({}), {7, 1}, ""}, out), 1);

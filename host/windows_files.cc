@@ -21,8 +21,6 @@ std::wstring wide_path(const std::string& utf8) {
 
 bool is_separator(char c) { return c == '\\' || c == '/' || c == ':'; }
 
-std::string existing_name(const std::string& path) { return path; }
-
 OpenStatus open_for_reading(const std::string& path, File& out) {
   const std::wstring name = wide_path(path);
   if (name.empty()) return OpenStatus::missing;
@@ -45,13 +43,13 @@ OpenStatus open_for_reading(const std::string& path, File& out) {
     }
     return false;
   });
-  if (handle == INVALID_HANDLE_VALUE) return directory ? OpenStatus::not_regular : OpenStatus::missing;
+  if (handle == INVALID_HANDLE_VALUE) return OpenStatus::missing;
   BY_HANDLE_FILE_INFORMATION info;
   if (calls().get_file_type(handle) != FILE_TYPE_DISK ||
       !calls().get_file_information_by_handle(handle, &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     calls().close_handle(handle);
-    return OpenStatus::not_regular;
+    return OpenStatus::missing;
   }
   out.handle = handle;
   return OpenStatus::ok;

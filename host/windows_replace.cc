@@ -7,7 +7,7 @@
 #include <cwchar>
 
 #include "host/host.h"
-#include "host/utf8.h"
+#include "host/outside_text.h"
 #include "host/windows_calls.h"
 
 namespace host {

@@ -4,8 +4,8 @@ void print_bytes(Output& out, std::string_view bytes) {
   if (!out.write(bytes)) out.failed = true;
 }
 
-void print_data(Output& out, std::string_view bytes) {
-  const bool written = out.write_data ? out.write_data(bytes) : out.write(bytes);
+void print_untrusted(Output& out, std::string_view bytes) {
+  const bool written = out.write_untrusted ? out.write_untrusted(bytes) : out.write(bytes);
   if (!written) out.failed = true;
 }
 

@@ -12,19 +12,19 @@
 
 // An output sink: `write` takes bytes and says whether they were written; `finish` writes out
 // whatever is held back and says whether everything written so far reached its place.
-// `write_data` takes text that comes from outside the program, which a terminal must never take
-// for its controls; without it, such text goes to `write`.
+// `write_untrusted` takes text that comes from outside the program, which a terminal must never
+// take for its controls; without it, such text goes to `write`.
 struct Output {
   std::function<bool(std::string_view)> write;
   std::function<bool()> finish;
   bool failed = false;  // a write has failed
-  std::function<bool(std::string_view)> write_data;
+  std::function<bool(std::string_view)> write_untrusted;
 };
 
 // Writes bytes as they are: the program's own texts once their placeholders are filled.
 void print_bytes(Output& out, std::string_view bytes);
-// Prints text from outside the program (a path from the settings, say) through `write_data`.
-void print_data(Output& out, std::string_view bytes);
+// Prints text from outside the program (a path from the settings, say) through `write_untrusted`.
+void print_untrusted(Output& out, std::string_view bytes);
 
 // A text's placeholders: %d and %ld each take the next value (both print it in decimal at its
 // full 32 bits), %% is a percent sign. Any other use of % is none of them, and gives -1.

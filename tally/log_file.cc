@@ -65,8 +65,8 @@ CrRun* keep_run(TextFile& text, std::uint64_t start, std::uint64_t walked) {
     if (end == next_start) {
       run = kept_run_holding(text, end);
     } else {
-      run = std::min_element(std::begin(text.cr_runs), std::end(text.cr_runs),
-                             [](const CrRun& a, const CrRun& b) { return a.last_met < b.last_met; });
+      auto met_earlier = [](const CrRun& a, const CrRun& b) { return a.last_met < b.last_met; };
+      run = std::min_element(std::begin(text.cr_runs), std::end(text.cr_runs), met_earlier);
       *run = {start, end, byte_at(text, end)};
     }
   }

@@ -1,4 +1,4 @@
-#include "host/utf8.h"
+#include "host/outside_text.h"
 
 namespace host {
 
@@ -35,6 +35,18 @@ bool is_utf8(std::string_view text) {
     i += more + 1;
   }
   return true;
+}
+
+}  // namespace host
+
+namespace host {
+
+std::string controls_shown(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return shown;
 }
 
 }  // namespace host

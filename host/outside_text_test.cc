@@ -1,4 +1,4 @@
-#include "host/utf8.h"
+#include "host/outside_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,24 @@
+// Text that comes from outside the program, as the hosts show it and name files with it. The
+// settings' path is the one such text: it may have been written either way, as code page 932 on
+// an MS-DOS machine (or by Notepad as "ANSI"), or as UTF-8, as today's systems write it. Japanese
+// in code page 932 is almost never valid UTF-8: most of its first bytes (0x81 to 0x9F) and its
+// half-width kana cannot start a UTF-8 sequence. So where the path's encoding matters (the Windows
+// host opens it, and a terminal or a console shows it), bytes that are valid UTF-8 are taken as
+// UTF-8, as Notepad takes a file without a byte-order mark, and any others as code page 932. And
+// where it is shown to the user, no byte of it may drive the terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// Whether `text` is well-formed UTF-8: no stray continuation byte, no sequence cut short, no
+// overlong form, no surrogate and nothing past U+10FFFF. Every ASCII text is.
+bool is_utf8(std::string_view text);
+
+// `text` with each control byte, 0x00 to 0x1F and DEL 0x7F, as '?'. The second byte of a code
+// page 932 character is never one of them, so every character stays whole.
+std::string controls_shown(std::string_view text);
+
+}  // namespace host
