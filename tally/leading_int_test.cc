@@ -36,3 +36,41 @@ TEST(LeadingInt, ReadsLikeTheOldProgram) {
     EXPECT_EQ(leading_int(c.text), c.want);
   }
 }
+
+// The conversion of fields read in place: every text of up to 4 bytes over bytes that matter to
+// its checks (spaces, digits, their neighbours, signs, CR, Ctrl-Z, a byte with the top bit set).
+TEST(SpacesThenDigits, TakesExactlyThatShapeAndReadsItAsLeadingInt) {
+  const std::string alphabet = std::string(" 0159/:+-\t\r\x1a\x80!") + '\0';
+  auto shaped = [](const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i == text.size();
+  };
+  std::string text;
+  int shapes = 0;
+  auto check = [&](const std::string& t) {
+    wrap::i32 value = -77;
+    const bool took = spaces_then_digits(t, value);
+    EXPECT_EQ(took, shaped(t)) << '"' << t << '"';
+    if (took) {
+      EXPECT_EQ(value, leading_int(t)) << '"' << t << '"';
+    }
+    shapes += took;
+  };
+  for (std::size_t n = 0; n <= 4; ++n) {
+    std::vector<std::size_t> digit(n, 0);
+    for (;;) {
+      text.clear();
+      for (std::size_t d : digit) text += alphabet[d];
+      check(text);
+      std::size_t i = 0;
+      while (i < n && ++digit[i] == alphabet.size()) digit[i++] = 0;
+      if (i == n) break;
+    }
+  }
+  EXPECT_GT(shapes, 100);
+  check("9999");
+  check("  -1");
+  check("12345678");  // the widest read
+}

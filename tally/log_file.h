@@ -21,7 +21,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string_view>
 #include <utility>
 
 #include "host/host.h"
@@ -110,14 +109,10 @@ inline FieldRead read_field(TextFile& log, std::uint64_t record, FieldSpec field
   return read_text(log, record * kRecordSize + field.offset, field.width);
 }
 
-// ---- The walk's reads in place ------------------------------------------------------------------
-//
-// Nearly every record of a log is held whole in the buffer, its fields in the shapes the dial-up
-// program writes them. The walk reads those straight from the buffer.
-
-// How many records from `record` on have all their fields among the bytes held (0 when `record`
-// has not), with `bytes` pointed at byte 0 of `record` in the buffer. The bytes stay valid until
-// the next read_text or byte_at.
+// For the walk, which reads nearly every record straight from the buffer: how many records from
+// `record` on have all their fields among the bytes held (0 when `record` has not), with `bytes`
+// pointed at byte 0 of `record` in the buffer. The bytes stay valid until the next read_text or
+// byte_at.
 inline std::uint64_t records_held(const TextFile& text, std::uint64_t record,
                                   const char*& bytes) {
   const std::uint64_t start = record * kRecordSize;
@@ -125,30 +120,4 @@ inline std::uint64_t records_held(const TextFile& text, std::uint64_t record,
   if (start < text.buffer_start || start + kFieldsEnd > held_end) return 0;
   bytes = text.buffer.get() + (start - text.buffer_start);
   return (held_end - start - kFieldsEnd) / kRecordSize + 1;
-}
-
-// Spaces, then digits, either of them possibly none: true, with `value` set to what leading_int
-// gives, for text of that shape; false for any other text.
-constexpr bool spaces_then_digits(std::string_view text, wrap::i32& value) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  wrap::u32 number = 0;
-  for (; i < text.size(); ++i) {
-    const wrap::u32 digit = static_cast<unsigned char>(text[i]) - wrap::u32{'0'};
-    if (digit > 9) return false;
-    number = number * 10 + digit;
-  }
-  value = wrap::to32(number);
-  return true;
-}
-
-// A field of a record that records_held gave, read in place: true, with the value that read_field
-// gives, when the field is spaces then digits, either possibly none (" 120", "05", "  "), the
-// shape in which the dial-up program writes every field; false for any other text ("\r5"), which
-// must be read with read_field.
-template <FieldSpec field>
-constexpr bool field_in_place(const char* record_bytes, wrap::i32& value) {
-  static_assert(field.offset >= kFieldsStart && field.offset + field.width <= kFieldsEnd,
-                "records_held vouches only for the bytes from the month to the fee");
-  return spaces_then_digits({record_bytes + field.offset, field.width}, value);
 }

@@ -9,17 +9,6 @@
 #include "tests/test_util.h"
 #include "tools/splitmix.h"
 
-namespace {
-
-// A field read in place, or -1 where it is not in its shape.
-template <FieldSpec field>
-wrap::i32 in_place(const char* record) {
-  wrap::i32 value = -1;
-  return field_in_place<field>(record, value) ? value : -1;
-}
-
-}  // namespace
-
 TEST(ReadText, FollowsTheTextStreamRules) {
   struct Case {
     const char* name;
@@ -59,46 +48,8 @@ TEST(ReadText, FollowsTheTextStreamRules) {
   }
 }
 
-// The conversion of fields read in place: every text of up to 4 bytes over bytes that matter to
-// its checks (spaces, digits, their neighbours, signs, CR, Ctrl-Z, a byte with the top bit set).
-TEST(SpacesThenDigits, TakesExactlyThatShapeAndReadsItAsLeadingInt) {
-  const std::string alphabet = std::string(" 0159/:+-\t\r\x1a\x80!") + '\0';
-  auto shaped = [](const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    return i == text.size();
-  };
-  std::string text;
-  int shapes = 0;
-  auto check = [&](const std::string& t) {
-    wrap::i32 value = -77;
-    const bool took = spaces_then_digits(t, value);
-    EXPECT_EQ(took, shaped(t)) << '"' << t << '"';
-    if (took) {
-      EXPECT_EQ(value, leading_int(t)) << '"' << t << '"';
-    }
-    shapes += took;
-  };
-  for (std::size_t n = 0; n <= 4; ++n) {
-    std::vector<std::size_t> digit(n, 0);
-    for (;;) {
-      text.clear();
-      for (std::size_t d : digit) text += alphabet[d];
-      check(text);
-      std::size_t i = 0;
-      while (i < n && ++digit[i] == alphabet.size()) digit[i++] = 0;
-      if (i == n) break;
-    }
-  }
-  EXPECT_GT(shapes, 100);
-  check("9999");
-  check("  -1");
-  check("12345678");  // the widest read
-}
-
-// The record's fields as the dial-up program writes them, each read in place and through
-// read_field alike. A field added to the record gets a row here.
+// The record's fields as the dial-up program writes them, and the records that the walk may read
+// in place. A field added to the record gets a row here.
 TEST(RecordFields, ARecordAsTheDialUpProgramWritesIt) {
   std::string record = "1996/05/10 07:12:00 00:12:40   120";
   record.resize(kRecordSize - 2, ' ');
@@ -107,27 +58,29 @@ TEST(RecordFields, ARecordAsTheDialUpProgramWritesIt) {
     const char* name;
     const FieldSpec& field;
     wrap::i32 value;
-    wrap::i32 (*in_place)(const char*);
   } rows[] = {
-      {"month", kMonthField, 5, &in_place<kMonthField>},
-      {"start hour", kStartHourField, 7, &in_place<kStartHourField>},
-      {"length, hours", kLengthHoursField, 0, &in_place<kLengthHoursField>},
-      {"length, minutes", kLengthMinutesField, 12, &in_place<kLengthMinutesField>},
-      {"length, seconds", kLengthSecondsField, 40, &in_place<kLengthSecondsField>},
-      {"fee", kFeeField, 120, &in_place<kFeeField>},
+      {"month", kMonthField, 5},
+      {"start hour", kStartHourField, 7},
+      {"length, hours", kLengthHoursField, 0},
+      {"length, minutes", kLengthMinutesField, 12},
+      {"length, seconds", kLengthSecondsField, 40},
+      {"fee", kFeeField, 120},
   };
   TempDir dir;
   std::string log;
-  for (std::size_t i = 0; i < kMaxFieldWidth; ++i) log += record;  // enough to read in place
+  for (int i = 0; i < 8; ++i) log += record;
+  log.resize(log.size() - (kRecordSize - kFieldsEnd));  // the last one cut after its fee
   write_file(dir / "f", log);
   TextFile text = open_log(dir / "f");
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(read_field(text, 1, row.field).value, row.value);
-    const char* bytes = nullptr;
-    ASSERT_EQ(records_held(text, 1, bytes), kMaxFieldWidth - 1);
-    EXPECT_EQ(row.in_place(bytes), row.value);
   }
+  // Every record from the second on has its fields among the bytes held, the last one too.
+  const char* bytes = nullptr;
+  EXPECT_EQ(records_held(text, 1, bytes), 7u);
+  EXPECT_EQ(std::string_view(bytes, kFieldsEnd), std::string_view(record).substr(0, kFieldsEnd));
+  EXPECT_EQ(records_held(text, 8, bytes), 0u);
 }
 
 // The buffer is refilled as reads move about the file; every field must read as if the file were

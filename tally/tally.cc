@@ -1,5 +1,7 @@
 #include "tally/tally.h"
 
+#include "tally/leading_int.h"
+
 using wrap::i16;
 using wrap::i32;
 
@@ -83,6 +85,16 @@ Step take_session(const TallyMonths& months, TextFile& log, std::uint64_t k,
   if (log.failed) return Step::unreadable;
   add_session(*tally, session);
   return seconds.ran_into_end ? Step::ended : Step::next;
+}
+
+// A field of a record that records_held gave, read in place: true, with the value that read_field
+// gives, when the field is spaces then digits; false for any other text ("\r5"), which must be
+// read with read_field.
+template <FieldSpec field>
+constexpr bool field_in_place(const char* record_bytes, wrap::i32& value) {
+  static_assert(field.offset >= kFieldsStart && field.offset + field.width <= kFieldsEnd,
+                "records_held vouches only for the bytes from the month to the fee");
+  return spaces_then_digits({record_bytes + field.offset, field.width}, value);
 }
 
 // A record that records_held gave, read in place in two steps: its month and fee, which every
