@@ -49,7 +49,8 @@ Lookup find_existing(const std::string& path, std::string& name) {
   if (path.empty() || exists(path)) return Lookup::found;
   auto [dir, base] = split_path(path);
   if (base.empty()) return Lookup::found;
-  DIR* d = retry_interrupted([&] { return opendir(dir.empty() ? "." : dir.c_str()); });
+  const std::string listed = dir.empty() ? "." : dir;
+  DIR* d = retry_interrupted([&] { return opendir(listed.c_str()); });
   if (d == nullptr) {
     const bool no_listing = errno == EACCES || errno == ENOENT || errno == ENOTDIR;
     return no_listing ? Lookup::found : Lookup::failed;

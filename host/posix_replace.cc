@@ -79,8 +79,9 @@ bool replace_file(const std::string& path, std::string_view contents) {
     return false;
   }
   // Make the new name itself durable; the data is in place whatever this says.
-  const int dfd = retry_interrupted(
-      [&] { return ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  const std::string folder = dir.empty() ? "." : dir;
+  const int dfd =
+      retry_interrupted([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (dfd >= 0) {
     retry_interrupted([&] { return fsync(dfd); });
     ::close(dfd);
