@@ -53,13 +53,14 @@ std::uint64_t walk(TextFile& log, MonthTally& this_month, MonthTally& last_month
 }
 
 void run_tally(benchmark::State& state, const std::string& log_path, Tally tally) {
-  host::File file;
-  if (host::open_for_reading(log_path, file) != host::OpenStatus::ok) {
-    state.SkipWithError("the log cannot be opened");
-    return;
-  }
   std::uint64_t records = 0;
   for (auto _ : state) {
+    // A reader of its own each time, as a run has, with its buffer empty; it closes the log.
+    host::File file;
+    if (host::open_for_reading(log_path, file) != host::OpenStatus::ok) {
+      state.SkipWithError("the log cannot be opened");
+      return;
+    }
     TextFile log = text_file(file);
     MonthTally this_month, last_month;
     records = tally(log, this_month, last_month);
@@ -70,7 +71,6 @@ void run_tally(benchmark::State& state, const std::string& log_path, Tally tally
     benchmark::DoNotOptimize(this_month);
     benchmark::DoNotOptimize(last_month);
   }
-  host::close(file);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * records));
   state.counters["records"] = static_cast<double>(records);
   state.counters["per_record"] = benchmark::Counter(
