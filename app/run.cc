@@ -81,6 +81,16 @@ int run(const RunInputs& inputs, Output& out) {
   return finish(out, 0);
 }
 
+Output console_output(host::Console& console) {
+  Output out;
+  out.write = [&console](std::string_view bytes) { return host::console_write(console, bytes); };
+  out.write_untrusted = [&console](std::string_view bytes) {
+    return host::console_write_untrusted(console, bytes);
+  };
+  out.finish = [&console] { return host::console_finish(console); };
+  return out;
+}
+
 int run_from_host(int argc, char** argv) {
   RunInputs inputs;
   inputs.arguments = host::arguments(argc, argv);
@@ -89,12 +99,7 @@ int run_from_host(int argc, char** argv) {
   inputs.program_path = host::program_path(argc > 0 ? argv[0] : nullptr);
 
   host::Console console = host::open_console();
-  Output out;
-  out.write = [&console](std::string_view bytes) { return host::console_write(console, bytes); };
-  out.write_untrusted = [&console](std::string_view bytes) {
-    return host::console_write_untrusted(console, bytes);
-  };
-  out.finish = [&console] { return host::console_finish(console); };
+  Output out = console_output(console);
   const int status = run(inputs, out);
   // A console that closes with the program keeps the report, or the message, until a key.
   host::console_pause(console, texts::kPressAnyKey.view());

@@ -19,6 +19,9 @@ struct RunInputs {
 // Returns the exit status: 0 after a full run, 1 after a failure or when the output failed.
 int run(const RunInputs& inputs, Output& out);
 
+// An output to the host's console, which must outlive it.
+Output console_output(host::Console& console);
+
 // A run as the program makes it: its inputs gathered from the host, its output to standard
 // output, and a console that closes with the program kept until a key (host::console_pause).
 int run_from_host(int argc, char** argv);

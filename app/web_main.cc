@@ -24,11 +24,6 @@ extern "C" int plovik_page_run(int log_file, const char* argument, int month, in
   inputs.program_path = host::program_path(nullptr);
 
   host::Console console = host::open_console();
-  Output out;
-  out.write = [&console](std::string_view bytes) { return host::console_write(console, bytes); };
-  out.write_untrusted = [&console](std::string_view bytes) {
-    return host::console_write_untrusted(console, bytes);
-  };
-  out.finish = [&console] { return host::console_finish(console); };
+  Output out = console_output(console);
   return run(inputs, out);
 }
