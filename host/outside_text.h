@@ -1,11 +1,13 @@
 // Text that comes from outside the program, as the hosts show it and name files with it. The
 // settings' path is the one such text: it may have been written either way, as code page 932 on
-// an MS-DOS machine (or by Notepad as "ANSI"), or as UTF-8, as today's systems write it. Japanese
-// in code page 932 is almost never valid UTF-8: most of its first bytes (0x81 to 0x9F) and its
-// half-width kana cannot start a UTF-8 sequence. So where the path's encoding matters (the Windows
-// host opens it, and a terminal or a console shows it), bytes that are valid UTF-8 are taken as
-// UTF-8, as Notepad takes a file without a byte-order mark, and any others as code page 932. And
-// where it is shown to the user, no byte of it may drive the terminal.
+// an MS-DOS machine (or by Notepad as "ANSI" on a Japanese Windows), or as UTF-8, as today's
+// systems write it. Japanese in code page 932 is almost never valid UTF-8: most of its first bytes
+// (0x81 to 0x9F) and its half-width kana cannot start a UTF-8 sequence. So where the path's
+// encoding matters (the Windows host opens it, and a terminal or a console shows it), bytes that
+// are valid UTF-8 are taken as UTF-8, as Notepad takes a file without a byte-order mark, and any
+// others as code page 932 (the Windows host opens them in the system's ANSI code page, which is
+// 932 on a Japanese Windows). And where it is shown to the user, no byte of it may drive the
+// terminal.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 // The Windows host's safe replacement of a file: the new bytes in a temporary file beside it,
 // flushed, then moved over it. Its path comes as the settings file's bytes, and is turned into
-// UTF-16 from UTF-8 or from code page 932, whichever it is.
+// UTF-16 from UTF-8 or from the system's ANSI code page, whichever it is.
 #include <windows.h>
 
 #include <cstdio>
@@ -26,12 +26,13 @@ std::pair<std::wstring, std::wstring> split_path(const std::wstring& path) {
 
 // The summary's path as the settings file holds it, in UTF-16: UTF-8 when its bytes are valid
 // UTF-8 (Notepad's "UTF-8", with or without the byte-order mark, which the settings' reading has
-// passed over), code page 932 otherwise (an MS-DOS machine's settings, Notepad's "ANSI"). L"" when
-// it is neither.
+// passed over), the system's ANSI code page otherwise, as Notepad's "ANSI" saves it and as every
+// narrow call of Windows reads it: code page 932 on a Japanese Windows (an MS-DOS machine's
+// settings too), 1252 on a Western one. L"" when it is neither.
 std::wstring settings_path(const std::string& bytes) {
   bool ok = true;
   if (is_utf8(bytes)) return widen(bytes, CP_UTF8, 0, ok);
-  std::wstring wide = widen(bytes, 932, MB_ERR_INVALID_CHARS, ok);
+  std::wstring wide = widen(bytes, CP_ACP, MB_ERR_INVALID_CHARS, ok);
   return ok ? wide : std::wstring();
 }
 

@@ -1,6 +1,7 @@
 // What is the program's own on Windows: drive letters and both separators, folders named in any
-// script, the log held open by the dial-up program, and the summary written through names in code
-// page 932 or UTF-8, as long as Windows takes them, and refused where Windows refuses it.
+// script, the log held open by the dial-up program, and the summary written through names in the
+// system's ANSI code page or UTF-8, as long as Windows takes them, and refused where Windows
+// refuses it.
 #include <windows.h>
 
 #include <algorithm>
@@ -149,30 +150,43 @@ TEST(WindowsPaths, ALogHeldOpenByTheDialUpProgram) {
 }
 
 // The settings' first word is UTF-8 when it is valid UTF-8, as Notepad saves it today (with or
-// without the byte-order mark), and code page 932 otherwise, as an MS-DOS machine or Notepad's
-// "ANSI" saves it: the summary goes where it names, in the characters the user wrote.
-TEST(WindowsSummary, APrefixInCodePage932OrUTF8) {
+// without the byte-order mark), and in the system's ANSI code page otherwise, as Notepad's "ANSI"
+// saves it: 932 on a Japanese Windows (an MS-DOS machine's settings too), 1252 on a Western one.
+// The summary goes where it names, in the characters the user wrote. The cases of one ANSI code
+// page run where the system has it (tools/test-windows runs these tests under both).
+TEST(WindowsSummary, APrefixInTheANSICodePageOrUTF8) {
+  const UINT ansi = GetACP();
+  if (ansi != 932 && ansi != 1252) GTEST_SKIP() << "the ANSI code page is " << ansi;
   struct Case {
     const char* name;
+    UINT code_page;        // the ANSI code page the case needs; 0 for any
     std::string settings;  // the file's bytes
     std::string want;      // the summary's path, in UTF-8
   } cases[] = {
-      {"a Japanese folder in code page 932", sjis("通信\\\r\n"), "通信/plovik.dat"},
-      {"a folder ending in 0x5C", sjis("表\\\r\n"), "表/plovik.dat"},
-      {"a prefix ending in 0x5C", sjis("表\r\n"), "表plovik.dat"},  // no separator added
-      {"a slash", sjis("通信/\r\n"), "通信/plovik.dat"},
-      {"half-width kana in code page 932", sjis("ﾃﾞｰﾀ\\\r\n"), "ﾃﾞｰﾀ/plovik.dat"},
-      {"a Japanese folder in UTF-8", "通信\\\r\n", "通信/plovik.dat"},
-      {"in UTF-8 with a byte-order mark", "\xEF\xBB\xBF通信\\\r\n", "通信/plovik.dat"},
-      {"a folder that code page 932 cannot name, in UTF-8", "한글\\\r\n", "한글/plovik.dat"},
+      {"a Japanese folder in code page 932", 932, sjis("通信\\\r\n"), "通信/plovik.dat"},
+      {"a folder ending in 0x5C", 932, sjis("表\\\r\n"), "表/plovik.dat"},
+      {"a prefix ending in 0x5C", 932, sjis("表\r\n"), "表plovik.dat"},  // no separator added
+      {"a slash", 932, sjis("通信/\r\n"), "通信/plovik.dat"},
+      {"half-width kana in code page 932", 932, sjis("ﾃﾞｰﾀ\\\r\n"), "ﾃﾞｰﾀ/plovik.dat"},
       // The rare code page 932 word that is valid UTF-8 as well is read as UTF-8: 瑤子 is the
       // bytes EA A2 8E 71, which are U+A88E and q.
-      {"code page 932 that is valid UTF-8", sjis("瑤子\\\r\n"), "\uA88Eq/plovik.dat"},
+      {"code page 932 that is valid UTF-8", 932, sjis("瑤子\\\r\n"), "\uA88Eq/plovik.dat"},
+      {"a Western folder in code page 1252", 1252, "Caf\xE9\\\r\n", "Café/plovik.dat"},
+      // 0x85 0x40 is no character in code page 932 (the case below fails there), and "…@" in
+      // code page 1252.
+      {"code page 1252 that is not code page 932", 1252, "\x85\x40\\\r\n", "…@/plovik.dat"},
+      {"a Japanese folder in UTF-8", 0, "通信\\\r\n", "通信/plovik.dat"},
+      {"in UTF-8 with a byte-order mark", 0, "\xEF\xBB\xBF通信\\\r\n", "通信/plovik.dat"},
+      {"a folder that code page 932 cannot name, in UTF-8", 0, "한글\\\r\n", "한글/plovik.dat"},
+      {"a Western folder in UTF-8", 0, "Café\\\r\n", "Café/plovik.dat"},
   };
   for (const Case& c : cases) {
+    if (c.code_page != 0 && c.code_page != ansi) continue;
     SCOPED_TRACE(c.name);
     TempDir dir;
-    for (const char* folder : {"通信", "表", "ﾃﾞｰﾀ", "한글", "\uA88Eq"}) make_dir(dir / folder);
+    for (const char* folder : {"通信", "表", "ﾃﾞｰﾀ", "한글", "\uA88Eq", "Café", "…@"}) {
+      make_dir(dir / folder);
+    }
     write_file(dir / "MOSDAK.TEL", kWindowsLog);
     write_file(dir / "plovik.cfg", c.settings);
     ScopedChdir in(dir.path);
@@ -223,15 +237,18 @@ TEST(WindowsSummary, AFailureLeavesTheOldSummaryAndSaysSo) {
     const char* name;
     std::string settings;
     Stage stage;
-    std::string shown;  // the path as the message shows it, code page 932
+    std::string shown;   // the path as the message shows it, code page 932
+    UINT code_page = 0;  // the ANSI code page the case needs; 0 for any
   } cases[] = {
       {"a read-only summary", "old\\\n", Stage::read_only, "old\\plovik.dat"},
       {"no such folder", sjis("無い\\\n"), Stage::none, sjis("無い\\") + "plovik.dat"},
       {"no such folder, in UTF-8", "無い\\\n", Stage::none, "無い\\plovik.dat"},
       {"a folder named plovik.dat", "old\\\n", Stage::directory, "old\\plovik.dat"},
-      {"no code page 932 text", "\x85\x40\n", Stage::none, "\x85\x40plovik.dat"},  // 0x8540: none
+      // 0x85 0x40 is no character of code page 932 (in code page 1252 it is "…@").
+      {"no code page 932 text", "\x85\x40\n", Stage::none, "\x85\x40plovik.dat", 932},
   };
   for (const Case& c : cases) {
+    if (c.code_page != 0 && c.code_page != GetACP()) continue;
     SCOPED_TRACE(c.name);
     TempDir dir;
     write_file(dir / "MOSDAK.TEL", kWindowsLog);
