@@ -105,6 +105,24 @@ TEST(ConsoleText, TheSettingsCannotDriveTheConsole) {
   }
 }
 
+// Standard output that cannot take the text (a file on a full disk) fails the run with status 1,
+// after a report as after a failure's message.
+TEST(WindowsOutput, StandardOutputThatCannotBeWrittenFailsTheRun) {
+  TempDir dir;
+  for (const char* month : {"5", "13"}) {
+    SCOPED_TRACE(month);
+    BinaryOptions options;
+    options.program = PLOVIK_FAULTY;  // its only write is standard output's: no settings here
+    options.arguments = {month};
+    options.environment = {{"MOSDAK", PLOVIK_SOURCE_DIR "/examples"},
+                           {"PLOVIK_FAULT", "write_file:1:112"}};  // ERROR_DISK_FULL
+    options.directory = dir.path;
+    const RunResult r = run_binary(options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
 namespace {
 
 INPUT_RECORD key(bool down, WORD virtual_key) {
