@@ -21,12 +21,6 @@ struct RunState {
   TextFile log;  // open, read-only, for the whole run
 };
 
-// Ends the run: the output written out; a failed output fails the run.
-int finish(Output& out, int status) {
-  const bool written = out.finish() && !out.failed;
-  return written ? status : 1;
-}
-
 }  // namespace
 
 int run(const RunInputs& inputs, Output& out) {
@@ -34,7 +28,7 @@ int run(const RunInputs& inputs, Output& out) {
   LocatedLog located = find_session_log(inputs.environment, inputs.program_path);
   if (located.status == LocateStatus::missing) {
     print(out, texts::kNoLog);
-    return finish(out, 1);
+    return 1;
   }
   state.log = std::move(located.log);
 
@@ -44,7 +38,7 @@ int run(const RunInputs& inputs, Output& out) {
 
   if (inputs.arguments.size() >= 2) {
     print(out, texts::kInputError);
-    return finish(out, 1);
+    return 1;
   }
   MonthReport& report = state.report;
   report.selected_month = inputs.arguments.empty() ? state.current_month
@@ -57,38 +51,28 @@ int run(const RunInputs& inputs, Output& out) {
                                      report.this_month, report.last_month);
   if (tallied.charges.status != PassStatus::ok) {
     print(out, texts::kLogUnreadable);
-    return finish(out, 1);
+    return 1;
   }
   if (report.this_month.phone_charge == 0) {
     print(out, texts::kNoMonth);
-    return finish(out, 1);
+    return 1;
   }
   if (tallied.sessions.status != PassStatus::ok) {
     print(out, texts::kLogUnreadable);
-    return finish(out, 1);
+    return 1;
   }
   report.no_previous = report.last_month.service_charge == 0;
 
   const SummaryResult summary = write_summary(report);
   if (summary.status == SummaryStatus::cannot_write) {
     print(out, texts::kSummaryFailHead);
-    print_untrusted(out, summary.path);
+    print_outside(out, summary.path);
     print(out, texts::kSummaryFailTail);
-    return finish(out, 1);
+    return 1;
   }
 
   print_report(out, report);
-  return finish(out, 0);
-}
-
-Output console_output(host::Console& console) {
-  Output out;
-  out.write = [&console](std::string_view bytes) { return host::console_write(console, bytes); };
-  out.write_untrusted = [&console](std::string_view bytes) {
-    return host::console_write_untrusted(console, bytes);
-  };
-  out.finish = [&console] { return host::console_finish(console); };
-  return out;
+  return 0;
 }
 
 int run_from_host(int argc, char** argv) {
@@ -98,10 +82,9 @@ int run_from_host(int argc, char** argv) {
   inputs.date = host::local_date();
   inputs.program_path = host::program_path(argc > 0 ? argv[0] : nullptr);
 
-  host::Console console = host::open_console();
-  Output out = console_output(console);
+  Output out;
   const int status = run(inputs, out);
-  // A console that closes with the program keeps the report, or the message, until a key.
-  host::console_pause(console, texts::kPressAnyKey.view());
-  return status;
+  // Shown once the summary is written; a console that closes with the program keeps the report,
+  // or the message, until a key.
+  return host::show(out, status, texts::kPressAnyKey.view());
 }

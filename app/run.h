@@ -15,13 +15,12 @@ struct RunInputs {
   std::string program_path;  // the program's own full path
 };
 
-// Finds the log, chooses the month, tallies it and the month before, and prints to `out`.
-// Returns the exit status: 0 after a full run, 1 after a failure or when the output failed.
+// Finds the log, chooses the month, tallies it and the month before, writes the summary when
+// asked to, and puts what it prints in `out`. Returns the exit status: 0 after a full run, 1
+// after a failure.
 int run(const RunInputs& inputs, Output& out);
 
-// An output to the host's console, which must outlive it.
-Output console_output(host::Console& console);
-
-// A run as the program makes it: its inputs gathered from the host, its output to standard
-// output, and a console that closes with the program kept until a key (host::console_pause).
+// A run as the program makes it: its inputs gathered from the host, and what it prints shown on
+// standard output at its end (host::show), which fails the run when it cannot be written; a
+// console that closes with the program keeps it until a key.
 int run_from_host(int argc, char** argv);

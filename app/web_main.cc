@@ -4,6 +4,7 @@
 // and the settings file when the summary is wanted. What the run prints, and the summary it
 // writes, reach the page through the host (host/web.h).
 #include "app/run.h"
+#include "host/web.h"
 #include "report/texts.h"
 #include "tally/locate.h"
 
@@ -23,7 +24,7 @@ extern "C" int plovik_page_run(int log_file, const char* argument, int month, in
   inputs.date = {month, day};
   inputs.program_path = host::program_path(nullptr);
 
-  host::Console console = host::open_console();
-  Output out = console_output(console);
-  return run(inputs, out);
+  Output out;
+  const int status = run(inputs, out);
+  return host::show(out, status, {});
 }

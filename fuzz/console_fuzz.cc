@@ -1,43 +1,52 @@
-// The console's code page 932 to UTF-8 conversion on any bytes: the program's texts reach it in
-// pieces (and the summary's path, from the settings, among them), so converting in pieces must
-// give what converting at once gives, with what is held back at the end written out as it is.
+// What a POSIX terminal is given for a run's output (host::terminal_text), on any bytes: text
+// from outside the program never gives the terminal a control byte, whichever its character set,
+// and the program's own text and the outside text are each shown as they would be alone.
 //
-// Input: the first byte picks where the rest is cut into pieces (a cut after every n-th byte,
-// n from 1 to 8); the rest is the text.
+// Input: the first byte is how many bytes of the rest (at most all) are the program's own text;
+// the others are text from outside.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "fuzz/support.h"
+#include "host/outside_text.h"
 #include "host/posix.h"
 
 namespace {
 
-std::string convert_whole(std::string_view text) {
-  host::Cp932Decoder decoder;
-  std::string out = host::cp932_to_utf8(decoder, text);
-  return out + host::cp932_finish(decoder);
+host::Output own(std::string_view text) { return {std::string(text), {}}; }
+host::Output outside(std::string_view text) { return {std::string(text), {{0, text.size()}}}; }
+
+bool has_control_byte(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::size_t step = 1 + data[0] % 8;
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::size_t cut = data[0] < text.size() ? data[0] : text.size();
+  const std::string_view own_text = text.substr(0, cut), outside_text = text.substr(cut);
+  host::Output output = own(own_text);
+  output.bytes += outside_text;
+  output.outside.push_back({cut, outside_text.size()});
 
-  const std::string whole = convert_whole(text);
-  std::string pieces;
-  host::Cp932Decoder decoder;
-  for (std::size_t at = 0; at < text.size(); at += step) {
-    pieces += host::cp932_to_utf8(decoder, text.substr(at, step));
-  }
-  pieces += host::cp932_finish(decoder);
-  FUZZ_CHECK(pieces == whole);
+  // A terminal of another character set: the bytes, the outside text's control bytes as '?'.
+  FUZZ_CHECK(host::terminal_text(output, false) ==
+             std::string(own_text) + host::controls_shown(outside_text));
+  // A UTF-8 terminal: each piece as it is shown alone; none of the outside text a control byte.
+  const std::string outside_shown = host::terminal_text(outside(outside_text), true);
+  FUZZ_CHECK(!has_control_byte(outside_shown));
+  FUZZ_CHECK(host::terminal_text(output, true) ==
+             host::terminal_text(own(own_text), true) + outside_shown);
 
   // ASCII, the colours among it, passes unchanged.
   bool ascii = true;
-  for (char c : text) ascii &= static_cast<unsigned char>(c) < 0x80;
-  if (ascii) FUZZ_CHECK(whole == text);
+  for (char c : own_text) ascii &= static_cast<unsigned char>(c) < 0x80;
+  if (ascii) FUZZ_CHECK(host::terminal_text(own(own_text), true) == own_text);
   return 0;
 }

@@ -98,8 +98,8 @@ run_seed no_log 129 5 20 5 </dev/null
 run_seed directory 193 5 20 5 </dev/null
 run_seed fifo 209 5 20 5 </dev/null
 
-# console: a byte for where the text is cut into pieces, then code page 932 text: a whole report,
-# a lead byte cut off at the end, bytes that are no character.
+# console: a byte for how much of the text is the program's own (the rest is from outside), then
+# code page 932 text: a whole report, a lead byte cut off at the end, bytes that are no character.
 plovik=$(realpath "$(dirname "$genlog")/plovik")
 cp "$tmp/log" "$tmp/MOSDAK.TEL"
 { printf '\003'; MOSDAK=$tmp "$plovik" 5; } >"$out/console/report"

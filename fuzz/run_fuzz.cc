@@ -1,13 +1,14 @@
-// The whole run in-process: arguments, date, where the log lies and what it holds, the settings,
-// and an output that may fail. Whatever they are, the run ends with status 0 or 1 and its output
-// is the report or one of the program's messages: the one that the inputs call for.
+// The whole run in-process: arguments, date, where the log lies and what it holds, and the
+// settings. Whatever they are, the run ends with status 0 or 1 and its output is the report or one
+// of the program's messages: the one that the inputs call for, with the summary's path, and
+// nothing else, marked as text from outside.
 //
 // Input:
 //   byte 0   bits 0-1: number of arguments (0 to 3)
 //            bit 2: a settings file is there
 //            bit 3: the log lies beside the program (otherwise MOSDAK names its directory)
 //            bit 4: the log's name is in lower case
-//            bit 5: every write to the output fails
+//            bit 5: not used
 //            bits 6-7: the log is 0, 1: a file; 2: not there; 3: a directory (bit 4 clear) or a
 //            FIFO (bit 4 set)
 //   byte 1   the date's month, as a signed byte
@@ -72,7 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool has_settings = (flags & 4) != 0;
   const bool beside_program = (flags & 8) != 0;
   const bool lower_case = (flags & 16) != 0;
-  const bool output_fails = (flags & 32) != 0;
   const int log_kind = flags >> 6;
   const host::Date date{static_cast<std::int8_t>(in.byte()), static_cast<std::int8_t>(in.byte())};
 
@@ -101,14 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   inputs.date = date;
   inputs.program_path = beside_program ? log_dir + "/plovik" : dir + "/bin/plovik";
 
-  std::string text;
   Output out;
-  out.write = [&](std::string_view bytes) {
-    if (output_fails) return false;
-    text.append(bytes);
-    return true;
-  };
-  out.finish = [&] { return !output_fails; };
   // The run reads the settings from the current directory and writes the summary there; libFuzzer
   // keeps its own paths relative to the directory it was started in.
   static const int start_dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -118,10 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::empty_dir(dir);
 
   FUZZ_CHECK(status == 0 || status == 1);
-  if (output_fails) {
-    FUZZ_CHECK(status == 1);
-    return 0;
-  }
+  const std::string& text = out.bytes;
+  // Only the message of a summary that cannot be written holds text from outside: its path.
+  FUZZ_CHECK(out.outside.empty() || (status == 1 && has_settings));
   if (log_kind >= 2) {
     FUZZ_CHECK(status == 1 && text == texts::kNoLog.view());
     return 0;
@@ -152,5 +144,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ends_with(rest.substr(0, rest.size() - texts::kSummaryFailTail.view().size()),
                 texts::kSummaryName);
   FUZZ_CHECK(rest == texts::kNoMonth.view() || summary_failed);
+  if (!summary_failed) {
+    FUZZ_CHECK(out.outside.empty());
+  } else {
+    FUZZ_CHECK(out.outside.size() == 1);
+    const std::size_t head = texts::kBanner.view().size() + texts::kSummaryFailHead.view().size();
+    FUZZ_CHECK(out.outside[0].at == head &&
+               head + out.outside[0].size + texts::kSummaryFailTail.view().size() == text.size());
+  }
   return 0;
 }

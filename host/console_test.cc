@@ -8,25 +8,35 @@
 
 #include <gtest/gtest.h>
 
-#include "host/host.h"
 #include "host/outside_text.h"
 #include "host/posix.h"
 #include "tests/test_util.h"
 #include "tests/test_util_posix.h"
 
-TEST(Cp932ToUtf8, ConvertsAndKeepsWhatItCannot) {
-  host::Cp932Decoder decoder;
-  EXPECT_EQ(host::cp932_to_utf8(decoder, sjis("通話\x1b[31m・･＼\n")), "通話\x1b[31m・･＼\n");
-  EXPECT_EQ(decoder.pending, "");
-  // A character cut between two writes is joined.
-  const std::string kanji = sjis("表");
-  EXPECT_EQ(host::cp932_to_utf8(decoder, kanji.substr(0, 1)), "");
-  EXPECT_EQ(host::cp932_to_utf8(decoder, kanji.substr(1) + "a"), "表a");
-  // A byte that is no character of the code page passes as it is.
-  EXPECT_EQ(host::cp932_to_utf8(decoder, "a\x80z"), "a\x80z");
-  // A lead byte still held back at the end is written out as it is.
-  EXPECT_EQ(host::cp932_to_utf8(decoder, "b\x81"), "b");
-  EXPECT_EQ(host::cp932_finish(decoder), "\x81");
+// What a terminal is given: the program's text converted for a UTF-8 one, text from outside with
+// its control bytes as '?' and, on a UTF-8 terminal, from UTF-8 when it is UTF-8.
+TEST(TerminalText, OwnTextConvertedOutsideTextShownSafely) {
+  struct Case {
+    const char* name;
+    std::string own_before, outside, own_after;
+    std::string utf8;   // what a UTF-8 terminal gets
+    std::string other;  // what a terminal of another character set gets
+  } cases[] = {
+      {"the program's text and its colours", sjis("通話\x1b[31m・･＼\n"), "", "",
+       "通話\x1b[31m・･＼\n", sjis("通話\x1b[31m・･＼\n")},
+      {"a byte that is no character, and a lead byte at the end", "a\x80z\x81", "", "",
+       "a\x80z\x81", "a\x80z\x81"},
+      {"a path in code page 932", "[", sjis("/無い/\x1b[2J"), "]", "[/無い/?[2J]",
+       sjis("[/無い/?[2J]")},
+      {"a path in UTF-8", "[", "/無い/\x07\x7f", "]", "[/無い/??]", "[/無い/??]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::Output output{c.own_before + c.outside + c.own_after, {}};
+    if (!c.outside.empty()) output.outside.push_back({c.own_before.size(), c.outside.size()});
+    EXPECT_EQ(host::terminal_text(output, true), c.utf8);
+    EXPECT_EQ(host::terminal_text(output, false), c.other);
+  }
 }
 
 namespace {

@@ -1,14 +1,15 @@
 // What the program needs from the system it runs on, behind one small interface: files opened
 // for reading and read at absolute offsets, the names of files (separators, case), the clock, the
-// environment, the program's own path, files replaced safely, and the console.
+// environment, the program's own path, files replaced safely, and what a run prints shown on
+// standard output at its end.
 //
-// The rest of the program reads the same on every host. Each host implements this in files of its
-// own, a topic a file: host/posix_*.cc for POSIX systems, where file names keep the old program's
-// habit of matching without regard to case, host/windows_*.cc for Windows, where the file system
-// matches names that way itself (files, the safe replacement, the process, the console), and
-// host/web.cc for the page (web/), where the program runs in the browser on the files that the
-// page hands it. Each host's own records and helpers are in its own header, host/posix.h,
-// host/windows.h or host/web.h, which this one includes for the Console type.
+// This file is the whole of the interface: the rest of the program sees nothing else of a host.
+// Each host implements it in files of its own, a topic a file, with its own helpers in its own
+// header, which only the host's files (and their tests) include: host/posix_*.cc and
+// host/posix.h for POSIX systems, where file names keep the old program's habit of matching
+// without regard to case; host/windows_*.cc and host/windows_calls.h for Windows, where the file
+// system matches names that way itself; host/web.cc and host/web.h for the page (web/), where the
+// program runs in the browser on the files that the page hands it.
 //
 // Paths are narrow strings. On POSIX they are the file system's bytes, whatever they are. On
 // Windows they are UTF-8, turned into UTF-16 for the system's wide functions and back: the
@@ -24,14 +25,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#ifdef _WIN32
-#include "host/windows.h"
-#elif defined(__EMSCRIPTEN__)
-#include "host/web.h"
-#else
-#include "host/posix.h"
-#endif
 
 namespace host {
 
@@ -86,7 +79,9 @@ void close(File& file);
 
 // Replaces the file that `path` names (matched as above) with `contents`, safely: the
 // bytes go to a new file in the same directory, are flushed to the disk, and only then take the
-// old file's place. On failure the old file is untouched and no new file is left behind. A
+// old file's place. On failure the old file is untouched and the new one is removed; a run killed
+// between the new file's making and its rename, or a new file that cannot be removed, leaves that
+// one file behind, which no later run removes (it never removes a file it did not make). A
 // directory whose listing fails is a failure here, since a case twin could not be found. On
 // Windows a file that is marked read-only is not replaced (a failure), and a step that Windows
 // refuses while another program or run holds the file is tried again for a while.
@@ -123,34 +118,39 @@ std::vector<std::string> arguments(int argc, char** argv);
 // (host/posix.h). On the page the program has no path: always "".
 std::string program_path(const char* argv0);
 
-// ---- The console -------------------------------------------------------------------------------
-//
-// Standard output takes the program's code page 932 bytes. Into a file or a pipe they are written
-// as they are (on Windows with every line end as CR LF, as the MS-DOS program wrote them). To a
-// terminal they are shown so that it can read them: on POSIX converted to UTF-8 when the locale's
-// character set is UTF-8; on Windows turned into UTF-16 for the console, whatever its code page,
-// with the colour sequences handed to the console (host/windows_console.h). On the page they are
-// handed to the page as they are, which shows them with their colours (host/web.h).
-//
-// Text that comes from outside the program (the summary's path, from the settings) is written
-// with console_write_untrusted: on a terminal, a console or the page each of its control bytes
-// shows as '?', so that no file can drive the user's terminal; and where the program's text is
-// converted for the terminal (a UTF-8 one on POSIX, a console on Windows), it is shown in the
-// characters the user wrote: as UTF-8 when it is valid UTF-8, as code page 932 otherwise
-// (host/outside_text.h). Into a file or a pipe its bytes go as they are.
+// ---- What a run prints -------------------------------------------------------------------------
 
-// Console, what is kept of standard output for the run, is each host's own record (host/posix.h,
-// host/windows.h, host/web.h).
-Console open_console();
-bool console_write(Console& console, std::string_view cp932);
-// Writes text from outside the program: on a terminal or a console its control bytes as '?',
-// and its characters read as UTF-8 or as code page 932, whichever it is.
-bool console_write_untrusted(Console& console, std::string_view bytes);
-// Writes out whatever is still held back; false when anything written so far failed.
-bool console_finish(Console& console);
-// After console_finish, the last thing a run does: on Windows, when the console was made for
-// this run alone and closes with it (the program was started from Explorer), writes `prompt`
-// and waits for a key (host/windows_console.h). Anywhere else it does nothing.
-void console_pause(Console& console, std::string_view prompt);
+// What a run prints, built whole and handed to the host once, at its end: the program's code page
+// 932 bytes, as a file or a pipe gets them, with the spans among them of text that comes from
+// outside the program (the summary's path, from the settings).
+struct Output {
+  struct Span {
+    std::size_t at;  // where it starts in `bytes`
+    std::size_t size;
+  };
+  std::string bytes;
+  std::vector<Span> outside;  // in order, none overlapping
+};
+
+// Shows `output` on standard output, in one go, and gives the run's exit status: `status`, or 1
+// when standard output could not take it all.
+//
+// Into a file or a pipe the bytes go as they are (on Windows with every line end as CR LF, as the
+// MS-DOS program wrote them). To a terminal they are shown so that it can read them: on POSIX
+// converted to UTF-8 when the locale's character set is UTF-8; on Windows as UTF-16 to the
+// console, whatever its code page, with the colours where the console reads them and none where
+// it cannot (host/windows_console.h). The page takes them as they are and shows them with their
+// colours (host/web.h).
+//
+// Text from outside the program is shown with each of its control bytes as '?' on a terminal, a
+// console or the page, so that no file can drive the user's terminal; and where the program's
+// text is converted (a UTF-8 terminal on POSIX, a console on Windows), in the characters the user
+// wrote: as UTF-8 when it is valid UTF-8, as code page 932 otherwise (host/outside_text.h). Into
+// a file or a pipe its bytes go as they are.
+//
+// On Windows, when the console was made for this run alone and closes with it (the program was
+// started from Explorer), `prompt` follows the output and a key is waited for
+// (host/windows_console.h). Anywhere else `prompt` is not shown.
+int show(const Output& output, int status, std::string_view prompt);
 
 }  // namespace host

@@ -49,4 +49,17 @@ std::string controls_shown(std::string_view text) {
   return shown;
 }
 
+std::vector<Piece> pieces(const Output& output) {
+  const std::string_view bytes = output.bytes;
+  std::vector<Piece> all;
+  std::size_t at = 0;
+  for (const Output::Span& span : output.outside) {
+    if (span.at > at) all.push_back({bytes.substr(at, span.at - at), false});
+    all.push_back({bytes.substr(span.at, span.size), true});
+    at = span.at + span.size;
+  }
+  if (at < bytes.size()) all.push_back({bytes.substr(at), false});
+  return all;
+}
+
 }  // namespace host

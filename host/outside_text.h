@@ -12,6 +12,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "host/host.h"
 
 namespace host {
 
@@ -22,5 +25,13 @@ bool is_utf8(std::string_view text);
 // `text` with each control byte, 0x00 to 0x1F and DEL 0x7F, as '?'. The second byte of a code
 // page 932 character is never one of them, so every character stays whole.
 std::string controls_shown(std::string_view text);
+
+// A run's output (host::Output) in its pieces, in order: the program's own text, or text from
+// outside, which each host shows by the rules above.
+struct Piece {
+  std::string_view bytes;
+  bool outside;
+};
+std::vector<Piece> pieces(const Output& output);
 
 }  // namespace host

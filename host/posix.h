@@ -1,7 +1,8 @@
-// The POSIX host's own records and helpers, which host/host.h includes for the Console type. The
-// host's files are a topic each: posix_files.cc (names, reading, and the helpers below that the
-// others share), posix_replace.cc (the safe replacement of a file), posix_process.cc (the clock,
-// the environment, the command line and the program's own path) and posix_console.cc.
+// The POSIX host's own helpers, for the host's files and their tests only. The host's files are a
+// topic each: posix_files.cc (names, reading, and the helpers below that the others share),
+// posix_replace.cc (the safe replacement of a file), posix_process.cc (the clock, the
+// environment, the command line and the program's own path) and posix_console.cc (what a run
+// prints, on standard output).
 #pragma once
 
 #include <cerrno>
@@ -10,6 +11,8 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+
+#include "host/host.h"
 
 namespace host {
 
@@ -62,26 +65,10 @@ std::string program_path_from(const char* argv0, const std::optional<std::string
 
 // ---- The console -------------------------------------------------------------------------------
 
-// Turns code page 932 bytes into UTF-8, piece by piece. A byte that starts a character cut off at
-// the end of a piece is held back and joined to the next; bytes that are no character in the code
-// page pass through unchanged. The converter is opened once, at the first piece.
-struct Cp932Decoder {
-  std::string pending;       // the start of a character cut off at the end of the last piece
-  void* converter = nullptr; // the system's converter, once opened
-  bool unavailable = false;  // the system has no such conversion: bytes pass as they are
-};
-std::string cp932_to_utf8(Cp932Decoder& decoder, std::string_view cp932);
-// What was held back, as it is; lets the converter go.
-std::string cp932_finish(Cp932Decoder& decoder);
-
-// Standard output, written as code page 932 bytes, or converted to UTF-8 when the console wants it.
-// The bytes are held and written out in large pieces; once a write has failed, nothing more is.
-struct Console {
-  bool terminal = false;  // standard output is a terminal
-  bool utf8 = false;
-  Cp932Decoder decoder;
-  std::string held;     // bytes not yet written
-  bool failed = false;  // a write to standard output failed
-};
+// What a terminal is given for `output` (host::show): with `utf8`, the program's code page 932
+// text converted to UTF-8 (a byte that is no character of the code page as it is), and text from
+// outside as UTF-8 when it is valid UTF-8, else converted too; without, the bytes as they are.
+// Either way each control byte of text from outside shows as '?'.
+std::string terminal_text(const Output& output, bool utf8);
 
 }  // namespace host

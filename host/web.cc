@@ -1,5 +1,5 @@
-// The host interface for the page (web/): the page's folder, its files, the process and the
-// console. The program runs in a worker of the page; the three calls into the page's script are
+// The host interface for the page (web/): the page's folder, its files, the process and what a
+// run prints. The program runs in a worker of the page; the three calls into the page's script are
 // read_page_file, console_printed and file_written below, which web/worker.js answers.
 #include <emscripten.h>
 
@@ -143,24 +143,14 @@ std::vector<std::string> arguments(int argc, char** argv) {
 
 std::string program_path(const char*) { return ""; }
 
-Console open_console() { return {}; }
-
-bool console_write(Console& console, std::string_view cp932) {
-  console.held.append(cp932);
-  return true;
+int show(const Output& output, int status, std::string_view) {
+  // The page shows the text: outside text drives neither its colours nor anything else.
+  std::string shown;
+  for (const Piece& piece : pieces(output)) {
+    shown += piece.outside ? controls_shown(piece.bytes) : std::string(piece.bytes);
+  }
+  console_printed(shown.data(), static_cast<int>(shown.size()));
+  return status;
 }
-
-// The page shows the text: outside text drives neither its colours nor anything else.
-bool console_write_untrusted(Console& console, std::string_view cp932) {
-  return console_write(console, controls_shown(cp932));
-}
-
-bool console_finish(Console& console) {
-  console_printed(console.held.data(), static_cast<int>(console.held.size()));
-  console.held.clear();
-  return true;
-}
-
-void console_pause(Console&, std::string_view) {}
 
 }  // namespace host

@@ -1,5 +1,5 @@
-// The web host's own records, which host/host.h includes for the Console type, and the page's
-// folder. The program runs in a worker of the page (web/), on the files that the page hands it.
+// The web host's own: the page's folder, which the page's entry point (app/web_main.cc) fills.
+// The program runs in a worker of the page (web/), on the files that the page hands it.
 //
 // The page's folder is the program's current folder, and its only one. The page fills it before
 // each run (app/web_main.cc): the log that the user chose, as MOSDAK.TEL, and the settings file
@@ -7,7 +7,8 @@
 // folder finds "mosdak.tel" as "MOSDAK.TEL". A path with a '/' names a file in another folder,
 // which does not exist. A file of the page's is read in slices as the reader asks for them
 // (web/worker.js, read_page_file), never whole; what replace_file writes is kept in the folder and
-// handed to the page (web/worker.js, file_written), which offers it for download.
+// handed to the page (web/worker.js, file_written), which offers it for download. What a run
+// prints is handed to the page whole at its end (host::show; web/worker.js, console_printed).
 #pragma once
 
 #include <string>
@@ -22,11 +23,5 @@ void clear_folder();
 void add_page_file(std::string_view name, int page_file);
 // A file whose bytes are held here.
 void add_held_file(std::string_view name, std::string_view bytes);
-
-// What is kept of standard output for the run: the bytes printed so far, handed to the page as
-// they are at console_finish (web/worker.js, console_printed).
-struct Console {
-  std::string held;
-};
 
 }  // namespace host

@@ -1,13 +1,14 @@
 // The Windows functions that the host calls for files, attributes, the environment, the command
-// line, the program's path and the clock, in one table, as ConsoleCalls holds the console's. The
-// program uses the system's own; a test puts its own in their place to make a call fail, fail for
-// a moment, come back short, or end the process there.
+// line, the program's path and the clock, in one table. The program uses the system's own; a test
+// puts its own in their place to make a call fail, fail for a moment, come back short, or end the
+// process there. (The console's calls are made directly: host/windows_console.h.)
 //
 // Each entry takes the arguments that the host passes and returns what the function returns; a
 // failure sets the thread's last error as the function does (SetLastError), which the host reads
 // with GetLastError.
 //
-// Here too are the helpers that the host's files and its console share (host/windows_calls.cc).
+// Here too are the helpers that the host's files and its console share (host/windows_calls.cc):
+// this is the Windows host's own header, for its files and their tests only.
 #pragma once
 
 #include <windows.h>

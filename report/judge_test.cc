@@ -8,15 +8,15 @@
 namespace {
 
 std::string month_pace(wrap::i32 projection, wrap::i32 last_total) {
-  CapturedOutput captured;
-  judge_month_pace(captured.out, projection, last_total);
-  return captured.text;
+  Output out;
+  judge_month_pace(out, projection, last_total);
+  return out.bytes;
 }
 
 std::string early_pace(wrap::i32 early, wrap::i32 last_early, wrap::i16 divisor) {
-  CapturedOutput captured;
-  judge_early_pace(captured.out, early, last_early, divisor);
-  return captured.text;
+  Output out;
+  judge_early_pace(out, early, last_early, divisor);
+  return out.bytes;
 }
 
 }  // namespace

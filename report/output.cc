@@ -1,12 +1,10 @@
 #include "report/output.h"
 
-void print_bytes(Output& out, std::string_view bytes) {
-  if (!out.write(bytes)) out.failed = true;
-}
+void print_bytes(Output& out, std::string_view bytes) { out.bytes += bytes; }
 
-void print_untrusted(Output& out, std::string_view bytes) {
-  const bool written = out.write_untrusted ? out.write_untrusted(bytes) : out.write(bytes);
-  if (!written) out.failed = true;
+void print_outside(Output& out, std::string_view bytes) {
+  out.outside.push_back({out.bytes.size(), bytes.size()});
+  out.bytes += bytes;
 }
 
 std::string fill_placeholders(std::string_view format, const wrap::i32* values,

@@ -1,30 +1,24 @@
-// Where the program's text goes, and how its placeholders are filled.
+// What a run prints, and how its texts' placeholders are filled.
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
+#include "host/host.h"
 #include "report/cp932.h"
 #include "tally/wrap.h"
 
-// An output sink: `write` takes bytes and says whether they were written; `finish` writes out
-// whatever is held back and says whether everything written so far reached its place.
-// `write_untrusted` takes text that comes from outside the program, which a terminal must never
-// take for its controls; without it, such text goes to `write`.
-struct Output {
-  std::function<bool(std::string_view)> write;
-  std::function<bool()> finish;
-  bool failed = false;  // a write has failed
-  std::function<bool(std::string_view)> write_untrusted;
-};
+// What a run prints, built whole: the program's code page 932 bytes, with text from outside the
+// program marked as such. The run hands it to the host at its end (host::show, host/host.h).
+using Output = host::Output;
 
-// Writes bytes as they are: the program's own texts once their placeholders are filled.
+// Adds bytes as they are: the program's own texts once their placeholders are filled.
 void print_bytes(Output& out, std::string_view bytes);
-// Prints text from outside the program (a path from the settings, say) through `write_untrusted`.
-void print_untrusted(Output& out, std::string_view bytes);
+// Adds text from outside the program (a path from the settings, say), marked as such: a terminal
+// must never take it for its controls.
+void print_outside(Output& out, std::string_view bytes);
 
 // A text's placeholders: %d and %ld each take the next value (both print it in decimal at its
 // full 32 bits), %% is a percent sign. Any other use of % is none of them, and gives -1.

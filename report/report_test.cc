@@ -37,9 +37,9 @@ TEST(PrintComparison, SignOfTheDifference) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.difference);
-    CapturedOutput captured;
-    print_comparison(captured.out, "L", c.difference, 5, texts::kChargeTail);
-    EXPECT_TEXT_EQ(captured.text, sjis(c.want));
+    Output out;
+    print_comparison(out, "L", c.difference, 5, texts::kChargeTail);
+    EXPECT_TEXT_EQ(out.bytes, sjis(c.want));
   }
 }
 

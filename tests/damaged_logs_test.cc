@@ -136,11 +136,11 @@ TEST(DamagedLogs, EachGetsTheReportOrAMessage) {
     ScopedChdir in(dir.path);
     const Environment environment = fake_environment({{"MOSDAK", dir.path}});
     RunInputs inputs{{c.month}, environment, {7, 1}, dir / "bin/plovik"};
-    CapturedOutput captured;
-    const int status = run(inputs, captured.out);
+    Output out;
+    const int status = run(inputs, out);
     EXPECT_EQ(status, c.gets == Gets::report ? 0 : 1);
     const std::string want =
         c.gets == Gets::report ? banner() + report_text(c.report) : message(c.gets);
-    EXPECT_TEXT_EQ(captured.text, want);
+    EXPECT_TEXT_EQ(out.bytes, want);
   }
 }

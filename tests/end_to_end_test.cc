@@ -70,11 +70,11 @@ TEST(EndToEnd, TheSampleLogHasAYear) {
   for (int month = 1; month <= 12; ++month) {
     SCOPED_TRACE(month);
     const std::vector<std::string> arguments = {std::to_string(month)};
-    CapturedOutput in_process;
+    Output in_process;
     const RunInputs inputs{arguments, fake_environment({{"MOSDAK", examples}}), day, ""};
-    ASSERT_EQ(run(inputs, in_process.out), 0);
+    ASSERT_EQ(run(inputs, in_process), 0);
     const RunResult r = run_binary({arguments, {{"MOSDAK", examples}}, ".", "2026-12-20"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_TEXT_EQ(r.out, piped(in_process.text));
+    EXPECT_TEXT_EQ(r.out, piped(in_process.bytes));
   }
 }

@@ -17,9 +17,9 @@ RunResult run_in(const TempDir& dir, std::vector<std::string> arguments, host::D
   std::map<std::string, std::string> vars;
   if (!log_dir.empty()) vars["MOSDAK"] = log_dir;
   RunInputs inputs{std::move(arguments), fake_environment(vars), date, dir / "bin/plovik"};
-  CapturedOutput captured;
-  const int status = run(inputs, captured.out);
-  return {status, captured.text};
+  Output out;
+  const int status = run(inputs, out);
+  return {status, out.bytes};
 }
 
 }  // namespace
@@ -56,14 +56,24 @@ TEST(Run, NoLogIsSaidBeforeAnythingElse) {
   }
 }
 
-TEST(Run, AnOutputThatFailsFailsTheRun) {
+// The summary's path comes from the settings: the output marks it, and nothing else, as text
+// from outside the program, which the host never lets drive a terminal.
+TEST(Run, OnlyThePathFromTheSettingsIsOutsideText) {
   TempDir dir;
   write_file(dir / "MOSDAK.TEL", record(5, 8, 0, 1, 0, 10));
   ScopedChdir in(dir.path);
-  RunInputs inputs{{"5"}, fake_environment({}), {5, 20}, ""};
-  CapturedOutput captured;
-  captured.fail_writes = true;
-  EXPECT_EQ(run(inputs, captured.out), 1);
+  const RunInputs inputs{{"5"}, fake_environment({}), {5, 20}, ""};
+  Output reported;
+  ASSERT_EQ(run(inputs, reported), 0);
+  EXPECT_TRUE(reported.outside.empty());
+
+  write_file(dir / "plovik.cfg", "missing/\x1b[2J/\n");
+  Output failed;
+  ASSERT_EQ(run(inputs, failed), 1);
+  const std::string path = "missing/\x1b[2J/plovik.dat";
+  EXPECT_EQ(failed.bytes, banner() + summary_message(path));
+  ASSERT_EQ(failed.outside.size(), 1u);
+  EXPECT_EQ(failed.bytes.substr(failed.outside[0].at, failed.outside[0].size), path);
 }
 
 TEST(Run, AMonthWithFeesGetsTheReportAndEndsWithZero) {

@@ -76,19 +76,10 @@ std::string log_of(int records) {
   return log;
 }
 
-CapturedOutput::CapturedOutput() {
-  out.write = [this](std::string_view bytes) {
-    if (fail_writes) return false;
-    text.append(bytes);
-    return true;
-  };
-  out.finish = [this] { return !fail_writes; };
-}
-
 RunResult run_here(const std::string& month) {
-  CapturedOutput captured;
-  const int status = run({{month}, fake_environment({}), {7, 1}, ""}, captured.out);
-  return {status, captured.text};
+  Output out;
+  const int status = run({{month}, fake_environment({}), {7, 1}, ""}, out);
+  return {status, out.bytes};
 }
 
 Environment fake_environment(std::map<std::string, std::string> variables) {
@@ -102,9 +93,9 @@ Environment fake_environment(std::map<std::string, std::string> variables) {
 std::string banner() { return text(texts::kBanner); }
 
 std::string report_text(const MonthReport& report) {
-  CapturedOutput captured;
-  print_report(captured.out, report);
-  return captured.text;
+  Output out;
+  print_report(out, report);
+  return out.bytes;
 }
 
 std::string summary_message(const std::string& path) {

@@ -1,5 +1,5 @@
-// Helpers shared by the tests: temporary directories, files, log records, captured output and
-// runs of the built program.
+// Helpers shared by the tests: temporary directories, files, log records and runs of the built
+// program.
 #pragma once
 
 #include <filesystem>
@@ -117,14 +117,6 @@ std::vector<std::string> list_dir(const std::string& dir);
 std::string record(int month, int start_hour, int hours, int minutes, int seconds, int fee);
 // A log of `records` sessions of every month in turn, none with fee 0, their other fields spread.
 std::string log_of(int records);
-
-// An output sink that keeps what it is given.
-struct CapturedOutput {
-  CapturedOutput();
-  Output out;
-  std::string text;
-  bool fail_writes = false;
-};
 
 // An environment with just these variables.
 Environment fake_environment(std::map<std::string, std::string> variables);

@@ -40,10 +40,10 @@ Outcome run_through(FaultyCalls& calls, const std::vector<std::string>& argument
   inputs.environment = [](const char* name) { return host::environment(name); };
   inputs.date = host::local_date();
   inputs.program_path = host::program_path(argv[0]);
-  CapturedOutput captured;
-  const int status = run(inputs, captured.out);
+  Output out;
+  const int status = run(inputs, out);
   host::use_windows_calls(nullptr);
-  return {status, captured.text};
+  return {status, out.bytes};
 }
 
 // What the process is given: the command line of `arguments`, the environment `variables`, a
