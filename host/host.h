@@ -91,9 +91,9 @@ void close(File& file);
 // too long, it is as long as the name, whose end gives way to the ending.
 //
 // `path` comes from the settings file, as its bytes. On Windows it is read as UTF-8 when it is
-// valid UTF-8, as Notepad reads a file, and as code page 932 otherwise, the text of an MS-DOS
-// machine's settings (host/outside_text.h); a path that is neither is a failure. On POSIX it is
-// bytes as elsewhere.
+// valid UTF-8, as Notepad reads a file, and in the system's ANSI code page otherwise (code page
+// 932 on a Japanese Windows, the text of an MS-DOS machine's settings; host/outside_text.h); a
+// path that is neither is a failure. On POSIX it is bytes as elsewhere.
 bool replace_file(const std::string& path, std::string_view contents);
 
 // ---- The process -------------------------------------------------------------------------------
@@ -145,8 +145,9 @@ struct Output {
 // Text from outside the program is shown with each of its control bytes as '?' on a terminal, a
 // console or the page, so that no file can drive the user's terminal; and where the program's
 // text is converted (a UTF-8 terminal on POSIX, a console on Windows), in the characters the user
-// wrote: as UTF-8 when it is valid UTF-8, as code page 932 otherwise (host/outside_text.h). Into
-// a file or a pipe its bytes go as they are.
+// wrote: as UTF-8 when it is valid UTF-8, otherwise as code page 932 on POSIX and in the
+// system's ANSI code page on Windows, as the path was opened (host/outside_text.h). Into a file or
+// a pipe its bytes go as they are.
 //
 // On Windows, when the console was made for this run alone and closes with it (the program was
 // started from Explorer), `prompt` follows the output and a key is waited for

@@ -91,11 +91,12 @@ std::wstring console_text(const Output& output, bool colours) {
       text += colours ? own : without_escapes(own);
       continue;
     }
-    // No control byte: no escape, no line end. UTF-8, as the settings of a Windows of today are
-    // written, is shown from UTF-8, where read as code page 932 it would name another path.
+    // No control byte: no escape, no line end. Read as the summary's path was opened: UTF-8, as
+    // the settings of a Windows of today are written, from UTF-8; anything else in the system's
+    // ANSI code page, so that the message names the folder that was tried.
     const std::string shown = controls_shown(piece.bytes);
     bool ok = true;
-    text += is_utf8(shown) ? widen(shown, CP_UTF8, 0, ok) : cp932_to_utf16(shown);
+    text += widen(shown, is_utf8(shown) ? CP_UTF8 : CP_ACP, 0, ok);
   }
   return text;
 }

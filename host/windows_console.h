@@ -25,8 +25,8 @@ std::wstring cp932_to_utf16(std::string_view cp932);
 
 // What a console is given for `output`: the program's text in UTF-16, every line end as CR LF,
 // with its colour sequences when `colours` and without any escape otherwise; text from outside
-// with each control byte as '?', read as UTF-8 when it is valid UTF-8, as code page 932
-// otherwise (host/outside_text.h).
+// with each control byte as '?', read as UTF-8 when it is valid UTF-8, in the system's ANSI code
+// page otherwise, as the path was opened (host/outside_text.h).
 std::wstring console_text(const Output& output, bool colours);
 
 // Whether an event of the console's input ends the wait for a key: a key going down, but not a

@@ -105,6 +105,30 @@ TEST(ConsoleText, TheSettingsCannotDriveTheConsole) {
   }
 }
 
+// A path from the settings that is not UTF-8 is shown in the system's ANSI code page, as it was
+// opened: 932 on a Japanese Windows, 1252 on a Western one (tools/test-windows runs this on both).
+TEST(ConsoleText, OutsideTextInTheANSICodePage) {
+  struct Case {
+    const char* name;
+    UINT code_page;
+    std::string bytes;
+    std::string shown;  // in UTF-8
+  } cases[] = {
+      {"Japanese in code page 932", 932, sjis("C:\\通信\\"), "C:\\通信\\"},
+      {"a Western folder in code page 1252", 1252, "C:\\Caf\xE9\\", "C:\\Café\\"},
+      {"UTF-8 on any Windows", 0, "C:\\Café\\", "C:\\Café\\"},
+  };
+  int ran = 0;
+  for (const Case& c : cases) {
+    if (c.code_page != 0 && c.code_page != GetACP()) continue;  // counted below
+    SCOPED_TRACE(c.name);
+    ++ran;
+    const host::Output output{c.bytes, {{0, c.bytes.size()}}};
+    EXPECT_EQ(shown(output, true), c.shown);
+  }
+  if (ran < 2) GTEST_SKIP() << "the ANSI code page is " << GetACP();
+}
+
 // Standard output that cannot take the text (a file on a full disk) fails the run with status 1,
 // after a report as after a failure's message.
 TEST(WindowsOutput, StandardOutputThatCannotBeWrittenFailsTheRun) {
