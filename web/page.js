@@ -278,7 +278,8 @@
     say(shown.note || ('表示しました: ' + run.file.name + '、' + month.options[month.selectedIndex]
       .textContent));
     result.shownAt = performance.now();  // since the page was opened
-    result.shownMs = result.shownAt - run.askedAt;  // since the log, the month or the summary was given
+    // since the log, the month or the summary was given
+    result.shownMs = result.shownAt - run.askedAt;
     phase('shown');
     document.body.dataset.runs = String(result.id);
   }

@@ -54,7 +54,9 @@ async function fetchPageFile(pageFile, offset) {
 
 const started = (async () => {
   // Where WebAssembly is refused (Safari's Lockdown Mode, say), the page says so plainly.
-  if (typeof WebAssembly !== 'object') throw Object.assign(new Error('WebAssembly'), { noWasm: true });
+  if (typeof WebAssembly !== 'object') {
+    throw Object.assign(new Error('WebAssembly'), { noWasm: true });
+  }
   // The WebAssembly, from the base64 that the page holds (plovikWasm, put before the module).
   const wasmText = atob(plovikWasm);
   const wasmBinary = new Uint8Array(wasmText.length);

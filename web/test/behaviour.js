@@ -264,7 +264,8 @@ function layoutProblems() {
       const colour = rgba(getComputedStyle(e).backgroundColor);
       if (colour[3] > 0) return colour;
     }
-    return matchMedia('(prefers-color-scheme: dark)').matches ? [18, 18, 18, 1] : [255, 255, 255, 1];
+    const dark = matchMedia('(prefers-color-scheme: dark)').matches;
+    return dark ? [18, 18, 18, 1] : [255, 255, 255, 1];
   };
   const texts = document.querySelectorAll('h1, p, label, span, a, button, select, footer, pre');
   for (const element of texts) {

@@ -145,7 +145,8 @@ async function chooserOpens(page, selector, key = null) {
 // the dark scheme.
 async function view(page, { width, height, coarse = false, dark = false }) {
   await page.setViewport({ width, height, isMobile: coarse, hasTouch: coarse });
-  await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: dark ? 'dark' : 'light' }]);
+  await page.emulateMediaFeatures(
+    [{ name: 'prefers-color-scheme', value: dark ? 'dark' : 'light' }]);
 }
 
 module.exports = {
