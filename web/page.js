@@ -81,9 +81,16 @@
   // ---- Reading the log for the worker ---------------------------------------------------------
 
   // The worker hands the page its window to fill from `position` after its first `kept` bytes.
-  // The log is read as a stream from where the run reads, into the window itself where the
-  // browser allows it (a byte stream), so that reading a large log makes no garbage; a read
-  // elsewhere starts a new stream there.
+  // Where the file's stream is a byte stream (Chromium, Firefox), it is read from where the run
+  // reads into the window itself, so that reading a large log makes no garbage; a read elsewhere
+  // starts a new stream there. Elsewhere (WebKit, whose stream reads on ahead of its reader, and
+  // holds what it read) the window's part of the file is read as one slice, and copied in.
+  let byteStreams = true;
+  try {
+    new Blob().stream().getReader({ mode: 'byob' }).cancel();
+  } catch (error) {
+    byteStreams = false;
+  }
   async function serve(worker, { position, kept, buffer }) {
     const run = current;
     let n = kept;
@@ -91,35 +98,23 @@
     let failed = false;
     try {
       if (!run) throw new Error('no run');
-      if (run.position !== position || !run.reader) {
-        if (run.reader) run.reader.cancel().catch(() => {});
-        run.rest = null;
-        const stream = run.file.slice(position).stream();
-        try {
-          run.reader = stream.getReader({ mode: 'byob' });
-          run.byob = true;
-        } catch (error) {  // not a byte stream: its chunks copied
-          run.reader = stream.getReader();
-          run.byob = false;
+      if (!byteStreams) {
+        const end = Math.min(position + buffer.byteLength - kept, run.file.size);
+        const part = new Uint8Array(await run.file.slice(position, end).arrayBuffer());
+        new Uint8Array(buffer, n).set(part);
+        n += part.length;
+        atEnd = end === run.file.size;
+      } else {
+        if (run.position !== position || !run.reader) {
+          if (run.reader) run.reader.cancel().catch(() => {});
+          run.reader = run.file.slice(position).stream().getReader({ mode: 'byob' });
+          run.position = position;
         }
-        run.position = position;
-      }
-      while (n < buffer.byteLength) {
-        if (run.byob) {
+        while (n < buffer.byteLength) {
           const { value, done } = await run.reader.read(new Uint8Array(buffer, n));
           if (value) buffer = value.buffer;
           if ((atEnd = done)) break;
           n += value.length;
-        } else {
-          if (!run.rest || run.rest.length === 0) {
-            const { value, done } = await run.reader.read();
-            if ((atEnd = done)) break;
-            run.rest = value;
-          }
-          const part = run.rest.subarray(0, buffer.byteLength - n);
-          new Uint8Array(buffer, n).set(part);
-          run.rest = run.rest.subarray(part.length);
-          n += part.length;
         }
       }
     } catch (error) {
@@ -169,6 +164,7 @@
     report.setAttribute('aria-busy', 'true');
     warning.hidden = true;
     download.hidden = true;
+    copy.disabled = true;
     phase('running');
     start.worker.postMessage({
       id, size: shown.file.size, argument: month === '' ? null : month,
@@ -275,8 +271,8 @@
     warning.textContent = shown.note;
     warning.hidden = !shown.note;
     const month = $('month');
-    say(shown.note || ('表示しました: ' + run.file.name + '、' + month.options[month.selectedIndex]
-      .textContent));
+    say((shown.note ? '⚠ 表示しました（下に注意があります）: ' : '表示しました: ') + run.file.name +
+      '、' + month.options[month.selectedIndex].textContent);
     result.shownAt = performance.now();  // since the page was opened
     // since the log, the month or the summary was given
     result.shownMs = result.shownAt - run.askedAt;

@@ -186,8 +186,8 @@ async function main() {
       fs.writeFileSync(log, Buffer.concat([sample, sample]));
       await browser.runAfter(page, () => browser.selectMonth(page, '6'));
       const { warning, status } = await state(page);
-      return /もう一度選んでください/.test(warning) && status === warning ? []
-        : ['the note: ' + JSON.stringify(warning)];
+      return /もう一度選んでください/.test(warning) && /注意/.test(status) ? []
+        : ['the note: ' + JSON.stringify(warning) + ', the status: ' + JSON.stringify(status)];
     });
 
     await check('a copy that failed says so', async () => {
