@@ -52,19 +52,27 @@
       if (start.worker !== worker) return;  // a worker that has been ended
       const message = event.data;
       if (message.read) serve(worker, message.read);
-      else if (message.failed) {
-        const run = current;
-        current = null;
-        if (run) stopProgress(run);
-        cannotRun(message.failed, message.noWasm);
-        if (message.id !== undefined) begin(start.begin());  // the run broke its worker
-      } else if (message.id !== undefined && current && message.id === current.id) {
+      else if (message.failed) broke(message.failed, message.noWasm, message.id !== undefined);
+      else if (message.id !== undefined && current && message.id === current.id) {
         finish(current, message);
       }
     });
     worker.addEventListener('error', event => {
-      if (start.worker === worker) cannotRun(event.message || 'error');
+      if (start.worker === worker) broke(event.message || 'error', false, start.readyAt !== null);
     });
+  }
+
+  // The worker could not start, or a run broke it: said, and a fresh worker for the next choice
+  // when it had started.
+  function broke(why, noWasm, started) {
+    const run = current;
+    current = null;
+    if (run) stopProgress(run);
+    cannotRun(why, noWasm);
+    if (started) {
+      start.worker.terminate();
+      begin(start.begin());
+    }
   }
 
   // Ends the run in progress, if any: its worker with it, and a fresh one started.
