@@ -120,7 +120,8 @@
         }
         while (n < buffer.byteLength) {
           const { value, done } = await run.reader.read(new Uint8Array(buffer, n));
-          if (value) buffer = value.buffer;
+          if (!value) throw new Error('cancelled');  // the run was ended
+          buffer = value.buffer;
           if ((atEnd = done)) break;
           n += value.length;
         }

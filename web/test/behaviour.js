@@ -1,11 +1,13 @@
 // plovik.html as its users meet it, beyond the reports that web/test/compare.js holds to the
-// native program's: the newest choice wins (a choice during a long run, the run stopped with
-// 中止, the same log chosen again after it grew), the chooser opened from the drop area, what the
+// native program's: the newest choice wins (a choice during a long run, eleven months chosen one
+// after another on a million records, the run stopped with 中止, the same log chosen again after
+// it grew; no error in the page through them), the chooser opened from the drop area, what the
 // page says below the report (a log changed since it was chosen, a file that is no log), a page
 // without WebAssembly, a copy that failed, and the page on a phone and a tablet (no sideways
 // scrolling, controls a finger can hit, the contrast of its text), in chromium from file://.
 //   node web/test/behaviour.js   with PAGE, NATIVE, SOURCE_DIR and SCRATCH in the environment
-//   (compare.js's; its log past 2 GiB, SCRATCH/big.TEL, is made again when it is not there).
+//   (compare.js's, whose logs of a million records and past 2 GiB it takes from SCRATCH; the
+//   latter is made again when it is not there).
 // Prints a line a case, then "N passed, N failed"; exits 1 when any failed.
 'use strict';
 process.env.TZ = 'UTC';
@@ -95,6 +97,7 @@ async function main() {
   const chromium = await browser.launch();
   try {
     const page = await opened(chromium);
+    const pageErrors = browser.errors(page);
 
     await check('the same log chosen again after it grew runs again', async () => {
       const log = file('growing.TEL', sample.subarray(0, 56 * 300));
@@ -137,6 +140,24 @@ async function main() {
         'during the run of 2 GiB)');
       return problems;
     });
+
+    await check('month after month during runs of a million records: the last one\'s report',
+      async () => {
+        const million = path.join(SCRATCH, 'million.TEL');
+        if (!fs.existsSync(million)) return ['no log of a million records (compare.js makes it)'];
+        await browser.runAfter(page, () => browser.drop(page, million));
+        const t = Date.now();
+        for (let month = 1; month <= 11; month++) await browser.selectMonth(page, String(month));
+        await browser.waitFor(page, () => document.body.dataset.phase === 'shown');
+        console.log(`       (month 11's report ${Date.now() - t} ms after the first of 11 ` +
+          'choices)');
+        const printed = await browser.evaluate(page,
+          () => Array.from(window.plovik.result.printed));
+        const problems = same({ printed }, million, '11');
+        await browser.selectMonth(page, '5');
+        await browser.waitFor(page, () => document.body.dataset.phase === 'shown');
+        return problems;
+      });
 
     await check('中止 stops a long run; a choice after it runs', async () => {
       const before = (await state(page)).runs;
@@ -200,6 +221,7 @@ async function main() {
       const { status } = await state(page);
       return /コピーできませんでした/.test(status) ? [] : ['the page says ' + status];
     });
+    await check('no error in the page through all of the above', async () => pageErrors);
     await page.close();
 
     await check('no WebAssembly: the page says why, and what will do', async () => {

@@ -120,6 +120,13 @@ async function openWithoutWasm(browser, url) {
   return page;
 }
 
+// The page's uncaught errors from now on, as they come.
+function errors(page) {
+  const seen = [];
+  page.on('pageerror', error => seen.push(error.message));
+  return seen;
+}
+
 // `fn(...args)` in the page; its value.
 const evaluate = (page, fn, ...args) => page.evaluate(fn, ...args);
 const click = (page, selector) => page.click(selector);
@@ -151,5 +158,5 @@ async function view(page, { width, height, coarse = false, dark = false }) {
 
 module.exports = {
   launch, open, setDate, runAfter, choose, drop, selectMonth, setSummary,
-  openWithoutWasm, evaluate, click, waitFor, chooserOpens, view,
+  openWithoutWasm, errors, evaluate, click, waitFor, chooserOpens, view,
 };
