@@ -1,6 +1,7 @@
 // The host interface for the page (web/): the page's folder, its files, the process and what a
-// run prints. The program runs in a worker of the page; the three calls into the page's script are
-// read_page_file, console_printed and file_written below, which web/worker.js answers.
+// run prints. The program runs in a worker of the page; the calls into the page's script are
+// read_page_file and fetch_page_file, console_printed and file_written below, which web/worker.js
+// answers.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -14,14 +15,24 @@
 
 namespace {
 
-// Reads up to `size` bytes at `offset` of the page's file `page_file` into `buffer`: the number
-// of bytes read, fewer only at the end of the file, or -1 when the browser cannot read it (the
-// file was changed or removed since it was chosen, say). Offsets are doubles, exact to 2^53.
+// Reads up to `size` bytes at `offset` of the page's file `page_file` into `buffer`, from what the
+// worker holds of it: the number of bytes read, fewer only at the end of the file; -2 when the
+// worker does not hold them, and -1 when the browser cannot read the file (changed or removed since
+// it was chosen, say). Offsets are doubles, exact to 2^53.
 EM_JS(double, read_page_file, (int page_file, double offset, int size, char* buffer), {
   const bytes = Module.readPageFile(page_file, offset, size);
-  if (bytes === null) return -1;
+  if (bytes === null) return -2;
+  if (bytes === false) return -1;
   HEAPU8.set(bytes, buffer);
   return bytes.length;
+});
+
+// Waits until the worker holds the bytes of the page's file from `offset` on (a window of them, or
+// up to the end of the file), or knows that it cannot read them. The browser's reads of a file
+// wait, and the run waits with them: emscripten's Asyncify unwinds the program's stack here and
+// winds it back once the bytes are there.
+EM_ASYNC_JS(void, fetch_page_file, (int page_file, double offset), {
+  await Module.fetchPageFile(page_file, offset);
 });
 
 // Hands the page what the run printed.
@@ -102,9 +113,14 @@ long long read_at(const File& file, std::uint64_t offset, char* buffer, std::siz
     return static_cast<long long>(n);
   }
   // The reader's buffer is far below 2 GiB: the size is an int to the page.
-  const double n = read_page_file(source.page_file, static_cast<double>(offset),
-                                  static_cast<int>(size), buffer);
-  return static_cast<long long>(n);
+  const double at = static_cast<double>(offset);
+  const int wanted = static_cast<int>(size);
+  double n = read_page_file(source.page_file, at, wanted, buffer);
+  if (n == -2) {
+    fetch_page_file(source.page_file, at);
+    n = read_page_file(source.page_file, at, wanted, buffer);
+  }
+  return n < 0 ? -1 : static_cast<long long>(n);
 }
 
 void close(File& file) { file.entry = -1; }

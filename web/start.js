@@ -1,17 +1,29 @@
 // Starts the worker (the script in #plovik-worker) as the page begins, before the rest of it is
 // read: a worker takes tens of milliseconds to start, which it then spends while the page is laid
-// out. web/page.js takes it from here, with whether it is ready or could not start.
+// out. web/page.js takes it from here, with whether it is ready or could not start, and starts a
+// fresh one (begin) when it ends a run before its end.
 'use strict';
 (() => {
   const source = document.getElementById('plovik-worker').textContent;
-  const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
-  const start = { worker, readyAt: null, failed: null };
-  worker.addEventListener('message', event => {
-    if (event.data.ready) start.readyAt = performance.now();
-    else if (event.data.failed && event.data.id === undefined) start.failed = event.data.failed;
-  });
-  worker.addEventListener('error', event => {
-    start.failed = event.message || 'error';
-  });
-  window.plovikStart = start;
+  const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+  const begin = () => {
+    const start = { worker: null, readyAt: null, failed: null, noWasm: false, begin };
+    // Where WebAssembly is refused (Safari's Lockdown Mode, say), nothing can run.
+    if (typeof WebAssembly !== 'object') {
+      Object.assign(start, { failed: 'no WebAssembly', noWasm: true });
+      return start;
+    }
+    start.worker = new Worker(url);
+    start.worker.addEventListener('message', event => {
+      if (event.data.ready) start.readyAt = performance.now();
+      else if (event.data.failed && event.data.id === undefined) {
+        Object.assign(start, { failed: event.data.failed, noWasm: event.data.noWasm });
+      }
+    });
+    start.worker.addEventListener('error', event => {
+      start.failed = event.message || 'error';
+    });
+    return start;
+  };
+  window.plovikStart = begin();
 })();

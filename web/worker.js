@@ -1,73 +1,95 @@
 // The page's worker: plovik's WebAssembly (createPlovik, the build's script before this one) run on
-// the log that the page hands it. The program reads the log as it reads a file on disk, a slice at
-// a time as its reader's buffer asks (readPageFile). The slices come from a window of the file,
-// read ahead with FileReaderSync (which a worker has in every browser) and kept here, outside the
-// WebAssembly's memory: a log larger than the window is never loaded whole. One message a run:
-//   in:  { id, file (a File, or null), argument (the month's text, or null), month, day, summary }
-//   out: { id, status, printed (the console's bytes), written ({ name, bytes } or null), ms }
-// and { ready: true } once the WebAssembly is ready, or { failed } when it could not start.
+// the log that the page holds. The program reads the log as it reads a file on disk, a slice at a
+// time as its reader's buffer asks (readPageFile), and those slices come from a window of the file
+// held here, outside the WebAssembly's memory. The page reads the file into the window
+// (fetchPageFile): the worker never reads the File itself, since in Safari's engine a worker
+// cannot read a file opened from disk, while the page can. The run waits for each window
+// (emscripten's Asyncify), so a log of any size is read a window at a time, never whole.
+// Messages:
+//   in:  { id, size (the log's, or -1 for none), argument (the month's text, or null), month,
+//          day, summary }, one run, and { filled: { buffer, n, end, failed } }, the window
+//          filled with n bytes more, `end` when the log ends there, `failed` when it could not be
+//          read
+//   out: { read: { position, kept, buffer } }, the window handed to the page to be filled with
+//        the log's bytes from `position` after its first `kept` bytes; then
+//        { id, status, printed (the console's bytes), written ({ name, bytes } or null), ms }
+// and { ready: true } once the WebAssembly is ready, or { failed, noWasm } when it could not
+// start.
 'use strict';
-let files = [];
 let printed = new Uint8Array(0);
 let written = null;
-const reader = new FileReaderSync();
 
-// Each read of the File costs about a millisecond whatever its size (in Chromium), and large reads
-// go faster, while the program's reads are of about 96 KiB: the file is read a window of 32 MiB at
-// a time (measured: a million records in half the time of 8 MiB windows, and no faster with 64),
-// which takes a log of a million records in two reads instead of 570. `held` is the window read
-// last; a log smaller than a window is read whole in one.
-const WINDOW = 32 << 20;
-const nothingHeld = { file: null, start: 0, bytes: new Uint8Array(0) };
-let held = nothingHeld;
-function readSlice(file, offset, size) {
-  let from = offset - held.start;
-  const end = held.start + held.bytes.length;
-  if (held.file !== file || from < 0 || (offset + size > end && end < file.size)) {
-    held = nothingHeld;  // until the read has succeeded
-    const bytes = reader.readAsArrayBuffer(file.slice(offset, offset + Math.max(size, WINDOW)));
-    held = { file, start: offset, bytes: new Uint8Array(bytes) };
-    from = 0;
+// The window: bytes of the log from `start`, `length` of them, `atEnd` when the log ends there,
+// `failed` when the page could not read on (the file changed or went since it was chosen). One
+// buffer, handed to the page to be filled and handed back: 4 MiB take two windows a million
+// records, and no more garbage for the browser to collect than the one buffer.
+const WINDOW = 4 << 20;
+let held = { start: 0, length: 0, atEnd: false, failed: false, bytes: new Uint8Array(WINDOW) };
+let filled = null;  // resolves the window asked of the page
+
+// Gives the bytes asked for from the window: a Uint8Array (shorter only at the end of the log),
+// null when the window does not hold them, or false when the log cannot be read.
+function readPageFile(pageFile, offset, size) {
+  const from = offset - held.start;
+  if (from < 0 || from > held.length || (from + size > held.length && !held.atEnd)) {
+    return held.failed ? false : null;
   }
-  return held.bytes.subarray(from, from + size);
+  return held.bytes.subarray(from, Math.min(from + size, held.length));
 }
 
-// The WebAssembly, from the base64 that the page holds (plovikWasm, put before the module).
-const wasmText = atob(plovikWasm);
-const wasmBinary = new Uint8Array(wasmText.length);
-for (let i = 0; i < wasmText.length; i++) wasmBinary[i] = wasmText.charCodeAt(i);
-const started = createPlovik({
-  wasmBinary,
-  readPageFile(pageFile, offset, size) {
-    try {
-      return readSlice(files[pageFile], offset, size);
-    } catch (error) {
-      // The browser cannot read it (changed or gone since it was chosen): a read error.
-      return null;
-    }
-  },
-  consolePrinted(bytes) {
-    printed = bytes;
-  },
-  fileWritten(name, bytes) {
-    written = { name: new TextDecoder().decode(name), bytes };
-  },
-});
-started.then(() => postMessage({ ready: true }), error => postMessage({ failed: String(error) }));
+// Moves the window to `offset`: what it holds from there on is kept, and the page reads the rest.
+async function fetchPageFile(pageFile, offset) {
+  let from = offset - held.start;
+  if (from < 0 || from > held.length) from = held.length;  // nothing of it kept
+  const kept = held.length - from;
+  held.bytes.copyWithin(0, from, held.length);
+  const position = offset + kept;
+  const answer = new Promise(resolve => { filled = resolve; });
+  postMessage({ read: { position, kept, buffer: held.bytes.buffer } }, [held.bytes.buffer]);
+  const { buffer, n, end, failed } = await answer;
+  // (A read that failed may have lost the buffer: the next run takes a new one.)
+  held = { start: offset, length: failed ? 0 : kept + n, atEnd: end, failed,
+    bytes: new Uint8Array(buffer) };
+}
 
-onmessage = async event => {
-  const job = event.data;
+const started = (async () => {
+  // Where WebAssembly is refused (Safari's Lockdown Mode, say), the page says so plainly.
+  if (typeof WebAssembly !== 'object') {
+    throw Object.assign(new Error('WebAssembly'), { noWasm: true });
+  }
+  // The WebAssembly, from the base64 that the page holds (plovikWasm, put before the module).
+  const wasmText = atob(plovikWasm);
+  const wasmBinary = new Uint8Array(wasmText.length);
+  for (let i = 0; i < wasmText.length; i++) wasmBinary[i] = wasmText.charCodeAt(i);
+  return createPlovik({
+    wasmBinary,
+    readPageFile,
+    fetchPageFile,
+    consolePrinted(bytes) {
+      printed = bytes;
+    },
+    fileWritten(name, bytes) {
+      written = { name: new TextDecoder().decode(name), bytes };
+    },
+  });
+})();
+started.then(() => postMessage({ ready: true }),
+  error => postMessage({ failed: String(error), noWasm: Boolean(error.noWasm) }));
+
+async function run(job) {
   const plovik = await started;
-  files = job.file ? [job.file] : [];
-  held = nothingHeld;  // each run reads the file afresh, as a run of the program does
+  // Each run reads the log afresh, as a run of the program does.
+  const bytes = held.bytes.length === WINDOW ? held.bytes : new Uint8Array(WINDOW);
+  held = { start: 0, length: 0, atEnd: false, failed: false, bytes };
   printed = new Uint8Array(0);
   written = null;
   const start = performance.now();
   let status;
   try {
-    status = plovik.ccall('plovik_page_run', 'number',
+    status = await plovik.ccall('plovik_page_run', 'number',
       ['number', 'string', 'number', 'number', 'number'],
-      [job.file ? 0 : -1, job.argument, job.month, job.day, job.summary ? 1 : 0]);
+      [job.size >= 0 ? 0 : -1, job.argument, job.month, job.day, job.summary ? 1 : 0],
+      { async: true });
   } catch (error) {
     postMessage({ id: job.id, failed: String(error) });
     return;
@@ -76,4 +98,11 @@ onmessage = async event => {
   const transfer = [printed.buffer];
   if (written) transfer.push(written.bytes.buffer);
   postMessage({ id: job.id, status, printed, written, ms }, transfer);
+}
+
+// One run at a time: the program's stack is its own while a run waits for the log.
+let runs = Promise.resolve();
+onmessage = event => {
+  if (event.data.filled) filled(event.data.filled);
+  else runs = runs.then(() => run(event.data));
 };

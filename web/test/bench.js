@@ -4,10 +4,12 @@
 // Prints one line a figure, "name median_ms": `open` the time from opening the page (a new tab) to
 // the report on the sample, given as soon as the page has loaded; then for each LOG `drop:LOG`,
 // the time from dropping it to its report: this month on the sample, month 5 on the logs, the
-// date the browser's.
+// date the browser's; and `floor:LOG`, the browser alone reading LOG as the page reads it
+// (web/test/floor.js), nothing done with the bytes.
 'use strict';
 const path = require('path');
 const browser = require('./browser');
+const { readLikeThePage } = require('./floor');
 
 const args = process.argv.slice(2);
 const at = args.indexOf('--runs');
@@ -43,6 +45,24 @@ async function main() {
         if (i > 0) shown.push(result.shownMs);
       }
       console.log(`drop:${log} ${median(shown).toFixed(2)}`);
+      // The floor, from a chooser of its own beside the page's.
+      await tab.evaluate(() => {
+        const input = document.createElement('input');
+        input.type = 'file';
+        input.id = 'floor-file';
+        input.hidden = true;
+        document.body.append(input);
+      });
+      await (await tab.$('#floor-file')).uploadFile(log);
+      const floors = [];
+      for (let i = 0; i <= runs; i++) {
+        const ms = await tab.evaluate(`(${readLikeThePage})(document.getElementById('floor-file')
+          .files[0])`);
+        if (typeof ms !== 'number') throw new Error('the floor: ' + ms);
+        if (i > 0) floors.push(ms);
+      }
+      await tab.evaluate(() => document.getElementById('floor-file').remove());
+      console.log(`floor:${log} ${median(floors).toFixed(2)}`);
     }
   } finally {
     await chromium.close();

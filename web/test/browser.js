@@ -106,4 +106,57 @@ async function setSummary(page, on) {
   return checked !== on;  // whether it made a run
 }
 
-module.exports = { launch, open, setDate, runAfter, choose, drop, selectMonth, setSummary };
+// ---- What the tests of the page's behaviour use besides ----------------------------------------
+
+// Opens the page at `url` in a browser without WebAssembly, as where it is refused (Safari's
+// Lockdown Mode): the page's window has none from before its scripts run.
+async function openWithoutWasm(browser, url) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    delete window.WebAssembly;
+  });
+  await page.evaluateOnNewDocument(fakeClock);
+  await page.goto(url, { waitUntil: 'load' });
+  return page;
+}
+
+// The page's uncaught errors from now on, as they come.
+function errors(page) {
+  const seen = [];
+  page.on('pageerror', error => seen.push(error.message));
+  return seen;
+}
+
+// `fn(...args)` in the page; its value.
+const evaluate = (page, fn, ...args) => page.evaluate(fn, ...args);
+const click = (page, selector) => page.click(selector);
+// Waits until `fn(arg)` in the page is true.
+const waitFor = (page, fn, arg, timeout = 30000) =>
+  page.waitForFunction(fn, { timeout, polling: 20 }, arg);
+
+// Whether the file chooser opens when the page's element `selector` is clicked, or when it has
+// the focus and `key` is pressed.
+async function chooserOpens(page, selector, key = null) {
+  const opened = page.waitForFileChooser({ timeout: 2000 }).then(chooser => chooser.cancel(),
+    () => false);
+  if (key) {
+    await page.focus(selector);
+    await page.keyboard.press(key);
+  } else {
+    await page.click(selector);
+  }
+  return (await opened) !== false;
+}
+
+// The page's viewport: `width` x `height`, a finger's pointer (coarse) or a mouse's, the light or
+// the dark scheme.
+async function view(page, { width, height, coarse = false, dark = false }) {
+  await page.setViewport({ width, height, isMobile: coarse, hasTouch: coarse });
+  await page.emulateMediaFeatures(
+    [{ name: 'prefers-color-scheme', value: dark ? 'dark' : 'light' }]);
+}
+
+module.exports = {
+  launch, open, setDate, runAfter, choose, drop, selectMonth, setSummary,
+  openWithoutWasm, errors, evaluate, click, waitFor, chooserOpens, view,
+};
