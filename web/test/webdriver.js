@@ -5,11 +5,12 @@
 // for chromium runs here as it is:
 //   browser: newPage(), close(), version(), process() (xvfb-run, the root of the browser's
 //            processes)
-//   page:    browser(), goto(url), enterFrame(selector) (webkit's own: the frame's document is the
-//            page from then on), evaluate(fn, ...args), $(selector), $eval(selector, fn, ...args),
-//            click(selector), select(selector, value), waitForFunction(fn, options, ...args),
-//            setViewport({ width, height }), workers() (none: WebDriver reaches no worker),
-//            on() (no events), close()
+//   page:    browser(), goto(url), evaluate(fn, ...args), $(selector), $eval(selector, fn,
+//            ...args), $$eval(selector, fn, ...args), click(selector), select(selector, value),
+//            waitForFunction(fn, options, ...args), setViewport({ width, height }),
+//            screenshot({ path }), workers() (none: WebDriver reaches no worker), on() (no
+//            events), close(); and enterFrame(selector), its own: the page is that frame's
+//            document from then on
 //   element: uploadFile(path), click(), evaluate(fn, ...args)
 // A page is a window of the one session; each command goes to its window. Scripts run in the page
 // as puppeteer's do: a function's text and its arguments as JSON, its result (awaited) as JSON.
@@ -170,6 +171,19 @@ class WebKitPage {
       if (!element) throw new Error('no element ' + selector);
       return (${functionText(fn)})(element, ...args);
     }`, [selector, ...args]);
+  }
+
+  $$eval(selector, fn, ...args) {
+    return this.run(`(selector, ...args) =>
+      (${functionText(fn)})(Array.from(document.querySelectorAll(selector)), ...args)`,
+    [selector, ...args]);
+  }
+
+  // A PNG of the window (of the frame's page, the window's whole); written to `path` when given.
+  async screenshot({ path } = {}) {
+    const png = Buffer.from(await this.command('GET', '/screenshot'), 'base64');
+    if (path) require('fs').writeFileSync(path, png);
+    return png;
   }
 
   async click(selector) {
