@@ -181,6 +181,9 @@ class WebKitPage {
 
   // A PNG of the window (of the frame's page, the window's whole); written to `path` when given.
   async screenshot({ path } = {}) {
+    // (after the page has been painted: two frames)
+    await this.evaluate(() => new Promise(resolve =>
+      requestAnimationFrame(() => requestAnimationFrame(resolve))));
     const png = Buffer.from(await this.command('GET', '/screenshot'), 'base64');
     if (path) require('fs').writeFileSync(path, png);
     return png;
