@@ -40,9 +40,18 @@ const stateOf = browserOrPage => launched.get(
   typeof browserOrPage.browser === 'function' ? browserOrPage.browser() : browserOrPage);
 const engine = browserOrPage => stateOf(browserOrPage).engine;
 
+// Folders of the test's own (downloads, frames), removed as the process ends.
+const folders = [];
+process.on('exit', () => {
+  for (const folder of folders) fs.rmSync(folder, { recursive: true, force: true });
+});
+function folder(prefix) {
+  folders.push(fs.mkdtempSync(path.join(os.tmpdir(), prefix)));
+  return folders[folders.length - 1];
+}
+
 async function launch(name = 'chromium') {
-  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'plovik-downloads-'));
-  process.on('exit', () => fs.rmSync(downloads, { recursive: true, force: true }));
+  const downloads = folder('plovik-downloads-');
   let browser;
   let context = null;
   if (name === 'chromium') {
@@ -109,9 +118,7 @@ function keepBlobs() {
 // A page of the test's own that holds `url` in a frame of that size, for a viewport narrower than
 // a window of the engine can be (webkit's MiniBrowser: 447 px, its toolbar's width). Its URL.
 function framed(url, { width, height }) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'plovik-frame-'));
-  process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
-  const file = path.join(dir, 'frame.html');
+  const file = path.join(folder('plovik-frame-'), 'frame.html');
   fs.writeFileSync(file, '<!DOCTYPE html><style>body { margin: 0 } iframe { border: 0; ' +
     `display: block }</style><iframe src="${url}" width="${width}" height="${height}"></iframe>`);
   return 'file://' + file;
