@@ -8,9 +8,10 @@
 //   ENGINE open MS         from opening the page (a new tab) to the report on the sample, given as
 //                          soon as the page has loaded
 //   ENGINE drop:LOG MS     from dropping LOG (month 5) to its report
-//   ENGINE floor:LOG MS    the engine alone reading LOG in a worker of the page as the page's worker
-//                          reads it (web/worker.js: FileReaderSync, a window of 32 MiB at a time),
-//                          nothing done with the bytes: the floor, as `cat` is the native program's
+//   ENGINE floor:LOG MS    the engine alone reading LOG in a worker of the page as the page's
+//                          worker reads it (web/worker.js: FileReaderSync, a window of 32 MiB at
+//                          a time), nothing done with the bytes: the floor, as `cat` is the
+//                          native program's
 //   ENGINE main:LOG MS     the same with slice().arrayBuffer() on the page's main thread, which
 //                          every engine allows from file:// (webkit's worker reads no File there)
 // A figure that could not be had is "-" and a note on a line of its own ("ENGINE note TEXT").
@@ -61,7 +62,9 @@ async function floor(tab, log, where) {
     const start = performance.now();
     if (where === 'main') {
       (async () => {
-        for (let at = 0; at < file.size; at += window) await file.slice(at, at + window).arrayBuffer();
+        for (let at = 0; at < file.size; at += window) {
+          await file.slice(at, at + window).arrayBuffer();
+        }
       })().then(() => resolve(performance.now() - start), error => resolve(error.name));
       return;
     }
@@ -89,7 +92,8 @@ function serve() {
 }
 
 async function measure(engine, origin) {
-  const out = (name, ms) => console.log(`${engine} ${name} ${typeof ms === 'number' ? ms.toFixed(2) : '-'}`);
+  const out = (name, ms) =>
+    console.log(`${engine} ${name} ${typeof ms === 'number' ? ms.toFixed(2) : '-'}`);
   const chosen = await browser.launch(engine);
   try {
     // From file://, unless the page gives no report there.

@@ -1,17 +1,25 @@
-// plovik.html in Debian's chromium, held to the native program: one table of cases, each run in
-// the page as a user makes it (the log chosen or dropped, the month picked, the summary ticked,
-// plovik.dat downloaded) and by the native plovik under faketime at the same date, in a folder
-// that holds the same log (and an empty plovik.cfg when the summary is ticked). Each case must
-// give the same exit status, the same console bytes, the same report on the page (its text and
-// colours, as the native bytes read through iconv give them) and the same plovik.dat, byte for
-// byte, or none on both sides. Then: a log of 1,000,000 records and one past 2 GiB; a log changed
-// on the disk after it was chosen, which the browser no longer reads (the program's message for a
-// log that cannot be read); the page opened from a static web server, its report copied as text;
-// and no request made, by the page or by its worker, from file:// or from the server, beyond the
-// page itself and its worker's script.
+// plovik.html in each engine (web/test/browser.js: chromium, firefox-esr, WebKit), held to the
+// native program. Each case is run in the page as a user makes it (the log chosen or dropped, the
+// month picked, the summary ticked, plovik.dat downloaded) and by the native plovik under faketime
+// at the same date, in a folder that holds the same log (and an empty plovik.cfg when the summary
+// is ticked). Each case must give the same exit status, the same console bytes, the same report on
+// the page (its text and colours, as the native bytes read through iconv give them) and the same
+// plovik.dat, byte for byte, or none on both sides.
+//   In chromium, from file://: one table of cases, and a log changed on the disk after it was
+// chosen, which chromium no longer reads (the program's message for a log that cannot be read).
+//   In every engine, from file:// and from a static web server on the loopback: the sample at a
+// few months, a summary, a drop, a damaged log; the same log chosen again after it grew; a phone's
+// and a tablet's width; a page whose worker finds no WebAssembly; no request made by the page or
+// a worker beyond the page itself and its worker's script, and every fetch refused; from the
+// server, the report copied as text. Then logs of 50,000 and 1,000,000 records and one past 2 GiB,
+// with the browser's memory above idle while it reads that one (web/test/memory.js), and another
+// log chosen while it does.
 //   node web/test/compare.js   with PAGE (plovik.html), NATIVE (plovik), GENLOG (plovik_genlog),
-//   SOURCE_DIR and SCRATCH (a folder for the logs) in the environment.
-// Prints a line a case and the figures, then "N passed, N failed"; exits 1 when any failed.
+//   SOURCE_DIR and SCRATCH (a folder for the logs) in the environment, and ENGINES (default: all
+//   three).
+// Prints a line a case and each engine's figures, then "N passed, N failed"; exits 1 when any
+// failed. A case listed below as failing with the page as it is fails nothing (see
+// expectedFailures).
 'use strict';
 process.env.TZ = 'UTC';  // the page's local time and faketime's, the same zone
 const fs = require('fs');
@@ -318,6 +326,7 @@ async function probes(page, url) {
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 const sizeOf = name => fs.statSync(logs[name]).size.toLocaleString('en');
+// A case: what its body finds wrong, or what it threw.
 const attempt = async (name, body) => {
   try {
     check(name, await body());
