@@ -508,7 +508,9 @@ async function large(engine, chosen, where, origin, figures) {
   }
 
   // Another log chosen while the page reads the one past 2 GiB (run again by a new month): its
-  // report comes without waiting for the large one's (in less than half the time that one took).
+  // report comes at once, not after the large one's. "At once": within 2 s, and within half the
+  // time that the large one took alone (a run of it takes 3 s or more in every engine here, and
+  // from 5 to 11 s on a loaded machine, where one run may take half the time of the one before).
   await attempt(label + 'a new choice during a run of 2 GiB', async () => {
     if (bigMs === null) return ['no run of 2 GiB to hold it to'];
     await browser.selectMonth(page, '4');
@@ -517,7 +519,7 @@ async function large(engine, chosen, where, origin, figures) {
     const result = await browser.runAfter(page, () => browser.choose(page, logs.sample));
     const waited = Date.now() - t;
     const problems = differences(result, runNative(logs.sample, '4', false, MAY));
-    if (waited > (bigMs - 500) / 2) {
+    if (waited > Math.min(2000, (bigMs - 500) / 2)) {
       problems.push(`its report came ${waited} ms after the choice; the 2 GiB alone took ` +
         `${bigMs.toFixed(0)} ms`);
     }
