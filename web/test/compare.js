@@ -275,9 +275,16 @@ function withoutWebAssembly(page) {
   return page.slice(0, end) + 'delete self.WebAssembly;\n' + page.slice(end);
 }
 const pages = {};
+let noCopy = null;  // why there is no copy without WebAssembly
 function makePages() {
   pages['/plovik.html'] = fs.readFileSync(PAGE);
-  pages['/nowasm/plovik.html'] = Buffer.from(withoutWebAssembly(pages['/plovik.html'].toString()));
+  try {
+    pages['/nowasm/plovik.html'] =
+      Buffer.from(withoutWebAssembly(pages['/plovik.html'].toString()));
+  } catch (error) {
+    noCopy = error.message;
+    return;
+  }
   fs.mkdirSync(path.join(SCRATCH, 'nowasm'), { recursive: true });
   fs.writeFileSync(path.join(SCRATCH, 'nowasm/plovik.html'), pages['/nowasm/plovik.html']);
 }
@@ -417,6 +424,7 @@ async function everywhere(engine, chosen, where, origin, hits) {
 
   // Where the browser refuses WebAssembly: the page says so, and what will do instead.
   await attempt(label + 'no WebAssembly', async () => {
+    if (noCopy) return [noCopy];
     const refused = await browser.open(chosen, urlOf(where, origin, '/nowasm/plovik.html'));
     try {
       await browser.setDate(refused, MAY);
