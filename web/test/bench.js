@@ -1,19 +1,34 @@
-// The page's figures, for bench/run: plovik.html in Debian's chromium, headless, as a user meets
-// it. Figures only: nothing here passes or fails on a time.
-//   node web/test/bench.js PAGE SAMPLE LOG... [--runs N]
-// Prints one line a figure, "name median_ms": `open` the time from opening the page (a new tab) to
-// the report on the sample, given as soon as the page has loaded; then for each LOG `drop:LOG`,
-// the time from dropping it to its report: this month on the sample, month 5 on the logs, the
-// date the browser's; and `floor:LOG`, the browser alone reading LOG as the page reads it
-// (web/test/floor.js), nothing done with the bytes.
+// The page's figures, for bench/run: plovik.html in each engine (web/test/browser.js), as a user
+// meets it, beside the engine's own floor. Figures only: nothing here passes or fails on a time.
+//   node web/test/bench.js PAGE SAMPLE LOG... [--big LOG] [--runs N] [--big-runs N]
+//        [--engines "chromium firefox webkit"]
+// Prints one line a figure, "ENGINE NAME MEDIAN_MS" (the median of N runs, after one to warm up):
+//   ENGINE from FILE_OR_HTTP  where the page was opened: file://, or a server on the loopback
+//                          where the page gives no report from file:// (NOTE says why)
+//   ENGINE open MS         from opening the page (a new tab) to the report on the sample, given as
+//                          soon as the page has loaded
+//   ENGINE drop:LOG MS     from dropping LOG (month 5) to its report
+//   ENGINE floor:LOG MS    the engine alone reading LOG as the page reads it for its worker
+//                          (web/test/floor.js), nothing done with the bytes: the floor, as `cat`
+//                          is the native program's
+// A figure that could not be had is "-" and a note on a line of its own ("ENGINE note TEXT").
+// The --big LOG (past 2 GiB) is run --big-runs times (default 3).
 'use strict';
+const fs = require('fs');
+const http = require('http');
 const path = require('path');
 const browser = require('./browser');
 const { readLikeThePage } = require('./floor');
 
 const args = process.argv.slice(2);
-const at = args.indexOf('--runs');
-const runs = at >= 0 ? Number(args.splice(at, 2)[1]) : 15;
+const option = (name, fallback) => {
+  const at = args.indexOf(name);
+  return at >= 0 ? args.splice(at, 2)[1] : fallback;
+};
+const runs = Number(option('--runs', 15));
+const bigRuns = Number(option('--big-runs', 3));
+const bigLog = option('--big', null);
+const engines = option('--engines', browser.ENGINES.join(' ')).split(/[ ,]+/).filter(e => e);
 const [page, sample, ...logs] = args.map(a => path.resolve(a));
 
 const median = values => {
@@ -22,50 +37,92 @@ const median = values => {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
 
-async function main() {
-  const chromium = await browser.launch();
+// The floor of one log, in the page's milliseconds, or the name of the error that stopped it.
+async function floor(tab, log) {
+  const input = await browser.fileInPage(tab, log);
+  return tab.evaluate(
+    `(${readLikeThePage})(document.querySelector(${JSON.stringify(input)}).files[0])`);
+}
+
+// A static web server on the loopback serving the page alone.
+function serve() {
+  const server = http.createServer((request, response) => {
+    if (request.url === '/plovik.html') {
+      response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+      response.end(fs.readFileSync(page));
+    } else {
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+async function measure(engine, origin) {
+  const out = (name, ms) =>
+    console.log(`${engine} ${name} ${typeof ms === 'number' ? ms.toFixed(2) : '-'}`);
+  const chosen = await browser.launch(engine);
   try {
-    const url = 'file://' + page;
+    // From file://, unless the page gives no report there.
+    let url = 'file://' + page;
+    {
+      const tab = await browser.open(chosen, url);
+      const result = await browser.runAfter(tab, () => browser.choose(tab, sample));
+      await tab.close();
+      if (result.status !== 0) {
+        console.log(`${engine} note from file:// the page says ` +
+          JSON.stringify(result.text.split('\n').filter(l => l).pop()) + '; opened from http');
+        url = origin + '/plovik.html';
+      }
+    }
+    console.log(`${engine} from ${url.startsWith('file:') ? 'file://' : 'http'}`);
     // Opened to the report: each in a new tab, after one to warm the browser up.
     const opened = [];
     for (let i = 0; i <= runs; i++) {
-      const tab = await browser.open(chromium, url);
+      const tab = await browser.open(chosen, url);
       const result = await browser.runAfter(tab, () => browser.choose(tab, sample));
       if (i > 0) opened.push(result.shownAt);
       await tab.close();
     }
-    console.log(`open ${median(opened).toFixed(2)}`);
-    // Dropped to the report: one tab, each log dropped again and again.
-    const tab = await browser.open(chromium, url);
+    out('open', median(opened));
+    // Dropped to the report, and the floors: one tab, each log again and again.
+    const tab = await browser.open(chosen, url);
     await browser.selectMonth(tab, '5');
-    for (const log of logs) {
+    for (const log of [...logs, ...(bigLog ? [bigLog] : [])]) {
+      const n = log === bigLog ? bigRuns : runs;
       const shown = [];
-      for (let i = 0; i <= runs; i++) {
-        const result = await browser.runAfter(tab, () => browser.drop(tab, log));
+      for (let i = 0; i <= n; i++) {
+        const result = await browser.runAfter(tab, () => browser.drop(tab, log), 600000);
         if (i > 0) shown.push(result.shownMs);
       }
-      console.log(`drop:${log} ${median(shown).toFixed(2)}`);
-      // The floor, from a chooser of its own beside the page's.
-      await tab.evaluate(() => {
-        const input = document.createElement('input');
-        input.type = 'file';
-        input.id = 'floor-file';
-        input.hidden = true;
-        document.body.append(input);
-      });
-      await (await tab.$('#floor-file')).uploadFile(log);
-      const floors = [];
-      for (let i = 0; i <= runs; i++) {
-        const ms = await tab.evaluate(`(${readLikeThePage})(document.getElementById('floor-file')
-          .files[0])`);
-        if (typeof ms !== 'number') throw new Error('the floor: ' + ms);
-        if (i > 0) floors.push(ms);
+      out('drop:' + log, median(shown));
+      const times = [];
+      let failed = null;
+      for (let i = 0; i <= n && failed === null; i++) {
+        const ms = await floor(tab, log);
+        if (typeof ms !== 'number') failed = ms;
+        else if (i > 0) times.push(ms);
       }
-      await tab.evaluate(() => document.getElementById('floor-file').remove());
-      console.log(`floor:${log} ${median(floors).toFixed(2)}`);
+      out('floor:' + log, failed === null ? median(times) : null);
+      if (failed !== null) console.log(`${engine} note floor:${log}: ${failed}`);
     }
   } finally {
-    await chromium.close();
+    await chosen.close();
+  }
+}
+
+async function main() {
+  const server = await serve();
+  try {
+    for (const engine of engines) {
+      try {
+        await measure(engine, `http://127.0.0.1:${server.address().port}`);
+      } catch (error) {
+        console.log(`${engine} note not measured: ${String(error.message).split('\n')[0]}`);
+      }
+    }
+  } finally {
+    server.close();
   }
 }
 

@@ -1,20 +1,88 @@
-// What the test and the benchmark of plovik.html share: Debian's chromium, started headless by
-// puppeteer-core (which never downloads a browser of its own); the page opened with a clock that
-// the test sets; a log handed to it as a user hands it (the file chooser, or a drop); and the run
-// that each change makes, waited for and read back as the page shows it.
+// What the tests and the benchmark of plovik.html share, in each of three engines: Debian's
+// chromium and firefox-esr, started headless by puppeteer-core (over CDP and over WebDriver BiDi;
+// it never downloads a browser of its own), and WebKit, the MiniBrowser of WebKitGTK driven by
+// Debian's WebKitWebDriver (web/test/webdriver.js, which gives the same page methods); the page
+// opened with a clock that the test sets; a log handed to it as a user hands it (the file chooser,
+// or a drop); the run that each change makes, waited for and read back as the page shows it; the
+// summary's download, and the copied text. A case that goes through these runs in every engine.
+//
+// Where the engines differ, and what is done in each:
+//   the clock     set before the page's scripts run (chromium, firefox), or once the page has
+//                 loaded (webkit: WebDriver has no script before the page's; the page reads the
+//                 clock at each run, never before the first);
+//   a drop        the browser's own drag and drop of the file (chromium, Input.dispatchDragEvent);
+//                 elsewhere a drop event built in the page, its DataTransfer holding the File
+//                 that a file input of the test's own was given, as a drop from a file manager
+//                 holds it;
+//   the download  saved by the browser into a folder of the test's (chromium, firefox); in
+//                 webkit the bytes of the Blob behind the link, which the page made, and the
+//                 link's download name (the MiniBrowser would ask where to save it);
+//   the clipboard read back by navigator.clipboard (chromium, with the permission; firefox, by
+//                 its testing preference); webkit's is not read;
+//   requests      the driver's record of every request (chromium; firefox over http); webkit's
+//                 are not seen. compare.js also counts what its server is asked and what the
+//                 page's resource timing lists, in every engine.
 'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
 const puppeteer = require('puppeteer-core');
+const { launchWebKit } = require('./webdriver');
 
+const ENGINES = ['chromium', 'firefox', 'webkit'];
 const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
+const FIREFOX = process.env.FIREFOX || '/usr/bin/firefox-esr';
 
-async function launch() {
-  return puppeteer.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    // Root has no user namespace sandbox here; the page is our own.
-    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
-  });
+// Each browser's engine, its browser context (firefox's, which saves downloads), and the folder
+// that downloads go to.
+const launched = new WeakMap();
+const stateOf = browserOrPage => launched.get(
+  typeof browserOrPage.browser === 'function' ? browserOrPage.browser() : browserOrPage);
+const engine = browserOrPage => stateOf(browserOrPage).engine;
+
+// Folders of the test's own (downloads, frames), removed as the process ends.
+const folders = [];
+process.on('exit', () => {
+  for (const folder of folders) fs.rmSync(folder, { recursive: true, force: true });
+});
+function folder(prefix) {
+  folders.push(fs.mkdtempSync(path.join(os.tmpdir(), prefix)));
+  return folders[folders.length - 1];
 }
+
+async function launch(name = 'chromium') {
+  const downloads = folder('plovik-downloads-');
+  let browser;
+  let context = null;
+  if (name === 'chromium') {
+    browser = await puppeteer.launch({
+      executablePath: CHROMIUM,
+      headless: true,
+      // Root has no user namespace sandbox here; the page is our own.
+      args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
+      downloadBehavior: { policy: 'allow', downloadPath: downloads },
+    });
+  } else if (name === 'firefox') {
+    browser = await puppeteer.launch({
+      browser: 'firefox',
+      executablePath: FIREFOX,
+      headless: true,
+      // navigator.clipboard.readText without the paste prompt, for the copy's test.
+      extraPrefsFirefox: { 'dom.events.testing.asyncClipboard': true },
+    });
+    context = await browser.createBrowserContext(
+      { downloadBehavior: { policy: 'allow', downloadPath: downloads } });
+  } else if (name === 'webkit') {
+    browser = await launchWebKit();
+  } else {
+    throw new Error(`no engine ${name} (${ENGINES.join(', ')})`);
+  }
+  launched.set(browser, { engine: name, context, downloads });
+  return browser;
+}
+
+// The browser's processes: the root of them, whose descendants are the rest.
+const rootPid = browser => browser.process().pid;
 
 // The page's clock: `new Date()` and Date.now() give window.plovikTestNow ([year, month 1-12, day,
 // hour], local time) once it is set, and the real time before. Everything else of Date is the
@@ -36,13 +104,57 @@ function fakeClock() {
   };
 }
 
-// Opens the page at `url`. `requests` gets every URL that the page or its worker asks for.
-async function open(browser, url, requests = []) {
-  const page = await browser.newPage();
+// Each Blob URL that the page makes, with its Blob, so that the test reads what a link holds.
+function keepBlobs() {
+  const make = URL.createObjectURL;
+  window.plovikTestBlobs = new Map();
+  URL.createObjectURL = blob => {
+    const url = make.call(URL, blob);
+    window.plovikTestBlobs.set(url, blob);
+    return url;
+  };
+}
+
+// A page of the test's own that holds `url` in a frame of that size, for a viewport narrower than
+// a window of the engine can be (webkit's MiniBrowser: 447 px, its toolbar's width). Its URL.
+function framed(url, { width, height }) {
+  const file = path.join(folder('plovik-frame-'), 'frame.html');
+  fs.writeFileSync(file, '<!DOCTYPE html><style>body { margin: 0 } iframe { border: 0; ' +
+    `display: block }</style><iframe src="${url}" width="${width}" height="${height}"></iframe>`);
+  return 'file://' + file;
+}
+
+// Opens the page at `url`, in a viewport of `viewport` ({ width, height }) when it is given.
+// `requests` gets every URL that the page or its worker asks for, where the driver tells (see
+// above).
+async function open(browser, url, requests = [], viewport = null) {
+  const state = stateOf(browser);
+  const page = await (state.context || browser).newPage();
   page.on('request', request => requests.push(request.url()));
-  page.on('pageerror', error => console.error('page error: ' + error.message));
-  await page.evaluateOnNewDocument(fakeClock);
-  await page.goto(url, { waitUntil: 'load' });
+  page.on('pageerror', error => {
+    // (firefox gives its console's notes of what the policy blocked as errors: the tests' probes)
+    if (!error.message.startsWith('Content-Security-Policy:')) {
+      console.error('page error: ' + error.message);
+    }
+  });
+  if (state.engine === 'webkit') {
+    let frame = false;
+    if (viewport) {
+      try {
+        await page.setViewport(viewport);
+      } catch (error) {
+        frame = true;
+      }
+    }
+    await page.goto(frame ? framed(url, viewport) : url, { waitUntil: 'load' });
+    if (frame) await page.enterFrame('iframe');
+    await page.evaluate(fakeClock);
+    await page.evaluate(keepBlobs);
+  } else {
+    if (viewport) await page.setViewport(viewport);
+    await page.evaluateOnNewDocument(fakeClock);
+    await page.goto(url, { waitUntil: 'load' });
+  }
   return page;
 }
 
@@ -86,14 +198,43 @@ async function choose(page, path) {
   await input.uploadFile(path);
 }
 
+// A File of the disk in the page, as a file input of the test's own (none of the page's) holds
+// it; its selector.
+async function fileInPage(page, path) {
+  await page.evaluate(() => {
+    if (document.getElementById('plovik-test-file')) return;
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.id = 'plovik-test-file';
+    input.hidden = true;
+    document.body.append(input);
+  });
+  const input = await page.$('#plovik-test-file');
+  await input.uploadFile(path);
+  return '#plovik-test-file';
+}
+
 // The log dragged onto the page and dropped, as from a file manager.
 async function drop(page, path) {
-  const box = await (await page.$('#drop')).boundingBox();
-  const point = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-  const data = { items: [], files: [path], dragOperationsMask: 1 };
-  await page.mouse.dragEnter(point, data);
-  await page.mouse.dragOver(point, data);
-  await page.mouse.drop(point, data);
+  if (engine(page) === 'chromium') {
+    const box = await (await page.$('#drop')).boundingBox();
+    const point = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    const data = { items: [], files: [path], dragOperationsMask: 1 };
+    await page.mouse.dragEnter(point, data);
+    await page.mouse.dragOver(point, data);
+    await page.mouse.drop(point, data);
+    return;
+  }
+  const input = await fileInPage(page, path);
+  await page.evaluate(input => {
+    const data = new DataTransfer();
+    data.items.add(document.querySelector(input).files[0]);
+    const target = document.getElementById('drop');
+    for (const type of ['dragenter', 'dragover', 'drop']) {
+      const init = { dataTransfer: data, bubbles: true, cancelable: true };
+      target.dispatchEvent(new DragEvent(type, init));
+    }
+  }, input);
 }
 
 async function selectMonth(page, month) {
@@ -104,6 +245,47 @@ async function setSummary(page, on) {
   const checked = await page.$eval('#summary', box => box.checked);
   if (checked !== on) await page.click('#summary');
   return checked !== on;  // whether it made a run
+}
+
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+// Clicks the page's link to plovik.dat and gives the file that the browser saved (in webkit, the
+// bytes that the link holds); undefined when the page offers none.
+async function download(page) {
+  if (await page.$eval('#download', a => a.hidden)) return undefined;
+  const { downloads } = stateOf(page);
+  if (engine(page) === 'webkit') {
+    const [name, bytes] = await page.$eval('#download', async a => [a.download,
+      Array.from(new Uint8Array(await window.plovikTestBlobs.get(a.href).arrayBuffer()))]);
+    if (name !== 'plovik.dat') throw new Error('the link saves ' + name);
+    return Buffer.from(bytes);
+  }
+  for (const name of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, name));
+  await page.click('#download');
+  // Saved once it is there under its own name alone (chromium and firefox write a partial file
+  // beside it first) and its size holds.
+  let size = -1;
+  for (const end = Date.now() + 10000; Date.now() < end; await sleep(20)) {
+    const saved = fs.readdirSync(downloads);
+    if (saved.length !== 1 || saved[0] !== 'plovik.dat') continue;
+    const now = fs.statSync(path.join(downloads, saved[0])).size;
+    if (now > 0 && now === size) return fs.readFileSync(path.join(downloads, saved[0]));
+    size = now;
+  }
+  throw new Error('no download; saved: ' + fs.readdirSync(downloads).join(', '));
+}
+
+// Lets the page at `origin` write the clipboard and the test read it (chromium's permissions).
+async function allowClipboard(page, origin) {
+  if (engine(page) !== 'chromium') return;
+  await page.browser().defaultBrowserContext().overridePermissions(origin,
+    ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+}
+
+// The clipboard's text, or null where the test cannot read it (webkit).
+async function clipboard(page) {
+  if (engine(page) === 'webkit') return null;
+  return page.evaluate(() => navigator.clipboard.readText());
 }
 
 // ---- What the tests of the page's behaviour use besides ----------------------------------------
@@ -157,6 +339,7 @@ async function view(page, { width, height, coarse = false, dark = false }) {
 }
 
 module.exports = {
-  launch, open, setDate, runAfter, choose, drop, selectMonth, setSummary,
+  ENGINES, launch, engine, rootPid, open, setDate, runAfter, choose, drop, fileInPage,
+  selectMonth, setSummary, download, allowClipboard, clipboard,
   openWithoutWasm, errors, evaluate, click, waitFor, chooserOpens, view,
 };

@@ -1,17 +1,24 @@
-// plovik.html in Debian's chromium, held to the native program: one table of cases, each run in
-// the page as a user makes it (the log chosen or dropped, the month picked, the summary ticked,
-// plovik.dat downloaded) and by the native plovik under faketime at the same date, in a folder
-// that holds the same log (and an empty plovik.cfg when the summary is ticked). Each case must
-// give the same exit status, the same console bytes, the same report on the page (its text and
-// colours, as the native bytes read through iconv give them) and the same plovik.dat, byte for
-// byte, or none on both sides. Then: a log of 1,000,000 records and one past 2 GiB; a log changed
-// on the disk after it was chosen, which the browser no longer reads (the program's message for a
-// log that cannot be read); the page opened from a static web server, its report copied as text;
-// and no request made, by the page or by its worker, from file:// or from the server, beyond the
-// page itself and its worker's script.
+// plovik.html in each engine (web/test/browser.js: chromium, firefox-esr, WebKit), held to the
+// native program. Each case is run in the page as a user makes it (the log chosen or dropped, the
+// month picked, the summary ticked, plovik.dat downloaded) and by the native plovik under faketime
+// at the same date, in a folder that holds the same log (and an empty plovik.cfg when the summary
+// is ticked). Each case must give the same exit status, the same console bytes, the same report on
+// the page (its text and colours, as the native bytes read through iconv give them) and the same
+// plovik.dat, byte for byte, or none on both sides.
+//   In chromium, from file://: one table of cases, and a log changed on the disk after it was
+// chosen, which chromium no longer reads (the program's message for a log that cannot be read).
+//   In every engine, from file:// and from a static web server on the loopback: the sample at a
+// few months, a summary, a drop, a damaged log; the same log chosen again after it grew; a phone's
+// and a tablet's width; a page whose worker finds no WebAssembly; no request made by the page or
+// a worker beyond the page itself and its worker's script, and every fetch refused; from the
+// server, the report copied as text. Then logs of 50,000 and 1,000,000 records and one past 2 GiB,
+// with the browser's memory above idle while it reads that one (web/test/memory.js), and another
+// log chosen while it does.
 //   node web/test/compare.js   with PAGE (plovik.html), NATIVE (plovik), GENLOG (plovik_genlog),
-//   SOURCE_DIR and SCRATCH (a folder for the logs) in the environment.
-// Prints a line a case and the figures, then "N passed, N failed"; exits 1 when any failed.
+//   SOURCE_DIR and SCRATCH (a folder for the logs) in the environment, and ENGINES (default: all
+//   three).
+// Prints a line a case and each engine's figures, then "N passed, N failed"; exits 1 when any
+// failed.
 'use strict';
 process.env.TZ = 'UTC';  // the page's local time and faketime's, the same zone
 const fs = require('fs');
@@ -19,6 +26,7 @@ const http = require('http');
 const path = require('path');
 const { spawnSync } = require('child_process');
 const browser = require('./browser');
+const memory = require('./memory');
 
 const env = name => process.env[name] || (() => { throw new Error(name + ' is not set'); })();
 const PAGE = path.resolve(env('PAGE'));
@@ -94,8 +102,20 @@ log('empty', Buffer.alloc(0));
 // ---- The two runs of a case --------------------------------------------------------------------
 
 // The native program in a folder of its own with the log as MOSDAK.TEL, and plovik.cfg when the
-// summary is asked for.
+// summary is asked for. Each run is made once for each state of the log (its size and time) and
+// kept, with how long it took, for the engines after the first.
+const nativeRuns = new Map();
 function runNative(logPath, month, summary, date) {
+  const { size, mtimeMs } = fs.statSync(logPath);
+  const key = JSON.stringify([logPath, size, mtimeMs, month, summary, date]);
+  if (!nativeRuns.has(key)) {
+    const t = Date.now();
+    const result = runNativeNow(logPath, month, summary, date);
+    nativeRuns.set(key, { ...result, ms: Date.now() - t });
+  }
+  return nativeRuns.get(key);
+}
+function runNativeNow(logPath, month, summary, date) {
   const dir = fs.mkdtempSync(path.join(SCRATCH, 'native-'));
   fs.symlinkSync(logPath, path.join(dir, 'MOSDAK.TEL'));
   if (summary) fs.writeFileSync(path.join(dir, 'plovik.cfg'), '');
@@ -162,34 +182,6 @@ function differences(page, native, downloaded) {
   return problems;
 }
 
-// ---- Downloads ---------------------------------------------------------------------------------
-
-const downloads = path.join(SCRATCH, 'downloads');
-let downloadDone = null;
-async function allowDownloads(chromium) {
-  fs.mkdirSync(downloads, { recursive: true });
-  const session = await chromium.target().createCDPSession();
-  await session.send('Browser.setDownloadBehavior',
-    { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
-  session.on('Browser.downloadProgress', event => {
-    if (event.state === 'completed' && downloadDone) downloadDone();
-  });
-}
-// Clicks the page's link to plovik.dat and gives the file that the browser saved.
-async function download(page) {
-  if (await page.$eval('#download', a => a.hidden)) return undefined;
-  for (const name of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, name));
-  const done = new Promise(resolve => { downloadDone = resolve; });
-  await page.click('#download');
-  const late = new Promise((_, fail) => setTimeout(() => fail(new Error('no download')), 10000));
-  await Promise.race([done, late]);
-  const saved = fs.readdirSync(downloads);
-  if (saved.length !== 1 || saved[0] !== 'plovik.dat') {
-    throw new Error('downloaded: ' + saved.join(', '));
-  }
-  return fs.readFileSync(path.join(downloads, saved[0]));
-}
-
 // ---- The cases ---------------------------------------------------------------------------------
 
 const MAY = '2026-05-20 12:00:00';
@@ -247,14 +239,43 @@ const caseName = c => `${c.log} (${c.via === 'drop' ? 'dropped' : 'chosen'}), ` 
   `${c.month === '' ? 'this month' : 'month ' + c.month}${c.summary ? ', summary' : ''}, ` +
   c.date.slice(0, 10);
 
-// A static web server on the loopback, serving plovik.html alone; it counts every request.
+// The pages that the server serves, by path: the page, and a copy of it whose worker finds no
+// WebAssembly (as where the browser refuses it, in Safari's Lockdown Mode), its own script
+// unchanged. The copy is written beside the page's other logs for file://.
+const WORKER_SCRIPT = '<script type="text/plain" id="plovik-worker">';
+function withoutWebAssembly(page) {
+  const at = page.indexOf(WORKER_SCRIPT);
+  if (at < 0) throw new Error(`the page has no ${WORKER_SCRIPT}`);
+  const end = at + WORKER_SCRIPT.length;
+  return page.slice(0, end) + 'delete self.WebAssembly;\n' + page.slice(end);
+}
+const pages = {};
+let noCopy = null;  // why there is no copy without WebAssembly
+function makePages() {
+  pages['/plovik.html'] = fs.readFileSync(PAGE);
+  try {
+    pages['/nowasm/plovik.html'] =
+      Buffer.from(withoutWebAssembly(pages['/plovik.html'].toString()));
+  } catch (error) {
+    noCopy = error.message;
+    return;
+  }
+  fs.mkdirSync(path.join(SCRATCH, 'nowasm'), { recursive: true });
+  fs.writeFileSync(path.join(SCRATCH, 'nowasm/plovik.html'), pages['/nowasm/plovik.html']);
+}
+// Where each is opened from: file:// or the server.
+const urlOf = (where, origin, page) => (where === 'file://'
+  ? 'file://' + (page === '/plovik.html' ? PAGE : path.join(SCRATCH, page))
+  : origin + page);
+
+// A static web server on the loopback serving those pages; it records every request.
 function serve() {
   const hits = [];
   const server = http.createServer((request, response) => {
     hits.push(request.url);
-    if (request.url === '/plovik.html') {
+    if (pages[request.url]) {
       response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-      response.end(fs.readFileSync(PAGE));
+      response.end(pages[request.url]);
     } else {
       response.writeHead(404);
       response.end();
@@ -263,147 +284,323 @@ function serve() {
   return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve({ server, hits })));
 }
 
-// Whether a fetch from the page, and from its worker, to the loopback server is refused.
+// Whether a fetch to the loopback server is refused: from the page, from a worker made as the page
+// makes its own (from a blob: URL of the page, under the page's policy), and from the page's own
+// worker where the driver reaches it (chromium's).
 async function probes(page, url) {
   const tryFetch = u => fetch(u).then(() => 'fetched', e => 'refused: ' + e.name);
-  const fromPage = await page.evaluate(tryFetch, url + '/probe-page');
-  const worker = page.workers()[0];
-  const fromWorker = worker ? await worker.evaluate(tryFetch, url + '/probe-worker') : 'no worker';
-  return [fromPage, fromWorker];
+  const found = { page: await page.evaluate(tryFetch, url + '/probe-page') };
+  found['a worker of the page'] = await page.evaluate(u => new Promise(resolve => {
+    const source = `fetch(${JSON.stringify(u)})` +
+      ".then(() => postMessage('fetched'), e => postMessage('refused: ' + e.name))";
+    const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+    worker.onmessage = event => {
+      resolve(event.data);
+      worker.terminate();
+    };
+    worker.onerror = event => resolve('the worker did not start: ' + event.message);
+  }), url + '/probe-blob-worker');
+  const worker = browser.engine(page) === 'chromium' && page.workers()[0];
+  if (worker) found["the page's worker"] = await worker.evaluate(tryFetch, url + '/probe-worker');
+  return Object.entries(found).filter(([, outcome]) => !outcome.startsWith('refused'))
+    .map(([from, outcome]) => `a fetch from ${from}: ${outcome}`);
 }
 
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+const sizeOf = name => fs.statSync(logs[name]).size.toLocaleString('en');
+// A case: what its body finds wrong, or what it threw.
+const attempt = async (name, body) => {
+  try {
+    check(name, await body());
+  } catch (error) {
+    check(name, [String(error.stack || error)]);
+  }
+};
+
+// ---- What every engine runs, from file:// and from the server -----------------------------------
+
+// The sample at a few months and dates, a summary downloaded, a log dropped, a damaged one.
+const everywhereCases = [
+  { log: 'sample', via: 'choose', month: '', date: MAY },
+  { log: 'sample', via: 'choose', month: '5', summary: true, date: MAY },
+  { log: 'sample', via: 'choose', month: '1', date: '2026-01-03 09:00:00' },
+  { log: 'short', via: 'drop', month: '3', summary: true, date: '2026-03-15 12:00:00' },
+  { log: 'crruns', via: 'drop', month: '12', date: MAY },
+];
+
+async function everywhere(engine, chosen, where, origin, hits) {
+  const label = `${engine} ${where}: `;
+  const url = urlOf(where, origin, '/plovik.html');
+  const asked = hits.length;
+  const requests = [];
+  const page = await browser.open(chosen, url, requests);
+  const state = { log: null, month: '', summary: false };
+  // (chromium runs the whole table from file://)
+  for (const c of engine === 'chromium' && where === 'file://' ? [] : everywhereCases) {
+    await attempt(label + caseName(c), async () => {
+      const result = await pageRun(page, state, c);
+      return differences(result, runNative(logs[c.log], c.month, c.summary, c.date),
+        await browser.download(page));
+    });
+  }
+
+  // A log that grew after it was chosen (as a log does with every session), chosen again: the
+  // report of what it holds now.
+  await attempt(label + 'the same log chosen again after it grew', async () => {
+    logs.grown = path.join(SCRATCH, `grown-${engine}-${where === 'http' ? 'http' : 'file'}.TEL`);
+    fs.writeFileSync(logs.grown, sample);
+    await pageRun(page, state, { log: 'grown', via: 'choose', month: '5', date: MAY });
+    fs.writeFileSync(logs.grown, Buffer.concat([sample, sample]));
+    const result = await browser.runAfter(page, () => browser.choose(page, logs.grown), 3000)
+      .catch(() => null);
+    if (!result) return ['no run when the same log was chosen again'];
+    return differences(result, runNative(logs.grown, '5', false, MAY));
+  });
+
+  // No request: none that the driver saw but the page itself and its worker's blob: script, none
+  // in the page's resource timing, none at the server but the page, and every fetch refused.
+  await attempt(label + 'no request; fetches from the page and from a worker refused', async () => {
+    const problems = await probes(page, origin);
+    const own = u => u === url || u.startsWith('blob:');
+    problems.push(...requests.filter(u => !own(u)).map(u => 'requested ' + u));
+    const timed = await page.evaluate(() =>
+      performance.getEntriesByType('resource').map(entry => entry.name));
+    problems.push(...timed.filter(u => !own(u)).map(u => 'fetched (resource timing) ' + u));
+    const atServer = hits.slice(asked).filter(u => !u.startsWith('/probe') && !pages[u]);
+    problems.push(...atServer.map(u => 'the server was asked for ' + u));
+    return problems;
+  });
+  await page.close();
+
+  // A phone's width and a tablet's: the report whole, without sideways scrolling.
+  for (const [width, height] of [[390, 844], [820, 1180]]) {
+    const name = `${width} x ${height}: the report without sideways scrolling`;
+    await attempt(label + name, async () => {
+      const sized = await browser.open(chosen, url, [], { width, height });
+      try {
+        await browser.setDate(sized, MAY);
+        await browser.selectMonth(sized, '5');
+        const result = await browser.runAfter(sized, () => browser.choose(sized, logs.sample));
+        const problems = differences(result, runNative(logs.sample, '5', false, MAY));
+        const w = await sized.evaluate(() => {
+          const report = document.getElementById('report');
+          return { page: document.documentElement.scrollWidth,
+            view: document.documentElement.clientWidth,
+            report: report.scrollWidth, box: report.clientWidth };
+        });
+        if (w.page > w.view) problems.push(`the page is ${w.page} px wide in ${w.view}`);
+        if (w.report > w.box) problems.push(`the report is ${w.report} px wide in ${w.box}`);
+        return problems;
+      } finally {
+        await sized.close();
+      }
+    });
+  }
+
+  // Where the browser refuses WebAssembly: the page says so, and what will do instead.
+  await attempt(label + 'no WebAssembly', async () => {
+    if (noCopy) return [noCopy];
+    const refused = await browser.open(chosen, urlOf(where, origin, '/nowasm/plovik.html'));
+    try {
+      await browser.setDate(refused, MAY);
+      await browser.choose(refused, logs.sample);
+      await sleep(1000);  // (the page knows at once; 読んでいます… would show after 300 ms)
+      const said = await refused.evaluate(() => Array.from(
+        document.querySelectorAll('#note, [role=status], [role=alert]'),
+        element => element.textContent).join(' '));
+      const plain = /WebAssembly/.test(said) && /plovik\.exe/.test(said) && !/読んでいます/.test(said);
+      return plain ? [] : ['the page says: ' + JSON.stringify(said)];
+    } finally {
+      await refused.close();
+    }
+  });
+
+  // The report copied as text, from the server (where the clipboard may be written).
+  if (where === 'http') {
+    const readable = engine !== 'webkit';
+    await attempt(label + 'the report copied as text' +
+      (readable ? '' : " (the clipboard is not read back in webkit: only the page's note)"),
+    async () => {
+      const served = await browser.open(chosen, url);
+      try {
+        await browser.allowClipboard(served, origin);
+        await browser.setDate(served, MAY);
+        await browser.selectMonth(served, '5');
+        await browser.runAfter(served, () => browser.choose(served, logs.sample));
+        await served.click('#copy');
+        await served.waitForFunction(() => document.getElementById('note').textContent !== '');
+        const problems = [];
+        const note = await served.$eval('#note', note => note.textContent);
+        if (note !== 'コピーしました') {
+          problems.push('the page says ' + JSON.stringify(note));
+        }
+        const copied = await browser.clipboard(served);
+        const want = plainText(runNative(logs.sample, '5', false, MAY).printed);
+        if (copied !== null && copied !== want) {
+          problems.push('copied: ' + JSON.stringify(copied).slice(0, 200));
+        }
+        return problems;
+      } finally {
+        await served.close();
+      }
+    });
+  }
+}
+
+// ---- The large logs ----------------------------------------------------------------------------
+
+// Above this, the browser's memory on the log past 2 GiB fails the test: twice the aim of 256 MiB
+// above idle, a guard against reading it whole, not a measure (the figure is printed).
+const MEMORY_GUARD = 512 * 2 ** 20;
+
+// A lifetime's 50,000 records, a million and the log past 2 GiB, each compared and timed; the
+// browser's memory while it reads the last; then a new choice while the page reads it again.
+async function large(engine, chosen, where, origin, figures) {
+  const label = `${engine} ${where}: `;
+  const page = await browser.open(chosen, urlOf(where, origin, '/plovik.html'));
+  const state = { log: null, month: '', summary: false };
+  let bigMs = null;
+  let used = null;
+  for (const [name, via] of [['lifetime', 'drop'], ['million', 'drop'], ['big', 'choose']]) {
+    const full = { log: name, via, month: '5', date: MAY };
+    await attempt(label + caseName(full), async () => {
+      const watch = name === 'big' ? memory.watch(browser.rootPid(chosen)) : null;
+      let result;
+      try {
+        result = await pageRun(page, state, full);
+      } finally {
+        if (watch) used = watch.stop();
+      }
+      const native = runNative(logs[name], full.month, false, full.date);
+      let figure = `${label}${name} (${sizeOf(name)} bytes): the run ` +
+        `${result.ms.toFixed(0)} ms in the worker, shown ${result.shownMs.toFixed(0)} ms after ` +
+        `it was given; native ${native.ms} ms`;
+      const problems = differences(result, native, undefined);
+      if (watch) {
+        bigMs = problems.length ? null : result.shownMs;
+        figure += `; memory above idle: ${memory.mib(used.above)} in ${used.process}, ` +
+          `${memory.mib(used.totalAbove)} in all the browser's processes`;
+      }
+      figures.push(figure);
+      return problems;
+    });
+  }
+  if (bigMs !== null) {
+    check(label + `memory on 2 GiB within ${memory.mib(MEMORY_GUARD)} above idle`,
+      used.totalAbove > MEMORY_GUARD ? [`${memory.mib(used.totalAbove)} above idle`] : []);
+  }
+
+  // Another log chosen while the page reads the one past 2 GiB (run again by a new month): its
+  // report comes at once, not after the large one's. "At once": within 2 s, and within half the
+  // time that the large one took alone (a run of it takes 3 s or more in every engine here, and
+  // from 5 to 11 s on a loaded machine, where one run may take half the time of the one before).
+  await attempt(label + 'a new choice during a run of 2 GiB', async () => {
+    if (bigMs === null) return ['no run of 2 GiB to hold it to'];
+    await browser.selectMonth(page, '4');
+    await sleep(500);
+    const t = Date.now();
+    const result = await browser.runAfter(page, () => browser.choose(page, logs.sample));
+    const waited = Date.now() - t;
+    const problems = differences(result, runNative(logs.sample, '4', false, MAY));
+    if (waited > Math.min(2000, (bigMs - 500) / 2)) {
+      problems.push(`its report came ${waited} ms after the choice; the 2 GiB alone took ` +
+        `${bigMs.toFixed(0)} ms`);
+    }
+    return problems;
+  });
+  await page.close();
+}
+
+// ---- The whole table, in chromium --------------------------------------------------------------
+
+async function table(chosen) {
+  const label = 'chromium file://: ';
+  const page = await browser.open(chosen, 'file://' + PAGE);
+  const state = { log: null, month: '', summary: false };
+  for (const c of cases) {
+    await attempt(label + caseName(c), async () => {
+      const result = await pageRun(page, state, c);
+      return differences(result, runNative(logs[c.log], c.month, c.summary, c.date),
+        await browser.download(page));
+    });
+  }
+
+  // A log changed on the disk after it was chosen: chromium no longer reads it, and the run says
+  // so as the program says a log that cannot be read.
+  await attempt(label + 'changed (chosen, then written again), month 5', async () => {
+    logs.changed = path.join(SCRATCH, 'changed.TEL');
+    fs.writeFileSync(logs.changed, sample);
+    await pageRun(page, state, { log: 'changed', via: 'choose', month: '5', date: MAY });
+    fs.writeFileSync(logs.changed, Buffer.concat([sample, sample]));
+    const result = await browser.runAfter(page, () => browser.selectMonth(page, '5'));
+    const banner = runNative(logs.sample, '5', false, MAY).printed;
+    const want = Buffer.concat([banner.subarray(0, banner.indexOf(0x0a) + 1),
+      spawnSync('iconv', ['-f', 'UTF-8', '-t', 'CP932'],
+        { input: '\x1b[31mMOSDAK.TELが読めません！\x1b[0m\n' }).stdout]);
+    const problems = [];
+    if (result.status !== 1) problems.push('status ' + result.status);
+    if (!Buffer.from(result.printed).equals(want)) {
+      problems.push('printed ' + JSON.stringify(plainText(Buffer.from(result.printed))));
+    }
+    return problems;
+  });
+  await page.close();
+}
+
+// ---- The engines -------------------------------------------------------------------------------
+
 async function main() {
-  const started = Date.now();
-  const chromium = await browser.launch();
+  makePages();
+  // The large logs: a lifetime's 50,000 records, 1,000,000 records, and a log past 2 GiB (the
+  // sample, a hole of NUL bytes to a record 64 MiB beyond 2^31, so that the worker's reads start
+  // past it, and the sample again), whose second pass reads to the end.
+  generated('lifetime', '--records', '50000');
+  generated('million', '--records', '1000000');
+  {
+    logs.big = path.join(SCRATCH, 'big.TEL');
+    const at = Math.ceil((2 ** 31 + 2 ** 26) / 56) * 56;
+    const fd = fs.openSync(logs.big, 'w');
+    fs.writeSync(fd, sample, 0, sample.length, 0);
+    fs.writeSync(fd, sample, 0, sample.length, at);
+    fs.closeSync(fd);
+  }
   const { server, hits } = await serve();
   const origin = `http://127.0.0.1:${server.address().port}`;
+  const engines = (process.env.ENGINES || browser.ENGINES.join(' ')).split(/[ ,]+/).filter(e => e);
   try {
-    await allowDownloads(chromium);
-
-    // From file://, the table.
-    const fileUrl = 'file://' + PAGE;
-    const requests = [];
-    const page = await browser.open(chromium, fileUrl, requests);
-    const state = { log: null, month: '', summary: false };
-    for (const c of cases) {
-      const name = caseName(c);
+    for (const engine of engines) {
+      const started = Date.now();
+      const chosen = await browser.launch(engine);
+      const figures = [];
       try {
-        const result = await pageRun(page, state, c);
-        const native = runNative(logs[c.log], c.month, c.summary, c.date);
-        check(name, differences(result, native, await download(page)));
-      } catch (error) {
-        check(name, [String(error.stack || error)]);
-      }
-    }
-
-    // The big logs: a lifetime's 50,000 records, 1,000,000 records, and a log past 2 GiB (the
-    // sample, a hole of NUL bytes to a record 64 MiB beyond 2^31, so that the worker's reads
-    // start past it, and the sample again), whose second pass reads to the end.
-    generated('lifetime', '--records', '50000');
-    generated('million', '--records', '1000000');
-    {
-      logs.big = path.join(SCRATCH, 'big.TEL');
-      const at = Math.ceil((2 ** 31 + 2 ** 26) / 56) * 56;
-      const fd = fs.openSync(logs.big, 'w');
-      fs.writeSync(fd, sample, 0, sample.length, 0);
-      fs.writeSync(fd, sample, 0, sample.length, at);
-      fs.closeSync(fd);
-    }
-    const figures = [];
-    for (const [name, via] of [['lifetime', 'drop'], ['million', 'drop'], ['big', 'choose']]) {
-      const full = { log: name, via, month: '5', date: MAY };
-      try {
-        const result = await pageRun(page, state, full);
-        const t = Date.now();
-        const native = runNative(logs[name], full.month, false, full.date);
-        const size = fs.statSync(logs[name]).size.toLocaleString('en');
-        figures.push(`${name} (${size} bytes): the run ${result.ms.toFixed(0)} ms in the worker, ` +
-          `shown ${result.shownMs.toFixed(0)} ms after it was given; native ${Date.now() - t} ms`);
-        check(caseName(full), differences(result, native, undefined));
-      } catch (error) {
-        check(caseName(full), [String(error.stack || error)]);
-      }
-    }
-
-    // A log changed on the disk after it was chosen: the browser no longer reads it, and the run
-    // says so as the program says a log that cannot be read.
-    {
-      const name = 'changed (chosen, then written again), month 5';
-      try {
-        logs.changed = path.join(SCRATCH, 'changed.TEL');
-        fs.writeFileSync(logs.changed, sample);
-        await pageRun(page, state, { log: 'changed', via: 'choose', month: '5', date: MAY });
-        fs.writeFileSync(logs.changed, Buffer.concat([sample, sample]));
-        const result = await browser.runAfter(page, () => browser.selectMonth(page, '5'));
-        const banner = runNative(logs.sample, '5', false, MAY).printed;
-        const want = Buffer.concat([banner.subarray(0, banner.indexOf(0x0a) + 1),
-          spawnSync('iconv', ['-f', 'UTF-8', '-t', 'CP932'],
-            { input: '\x1b[31mMOSDAK.TELが読めません！\x1b[0m\n' }).stdout]);
-        const problems = [];
-        if (result.status !== 1) problems.push('status ' + result.status);
-        if (!Buffer.from(result.printed).equals(want)) {
-          problems.push('printed ' + JSON.stringify(plainText(Buffer.from(result.printed))));
+        console.log(`-- ${engine}: ${await chosen.version()}`);
+        if (engine === 'chromium') await table(chosen);
+        for (const where of ['file://', 'http']) {
+          await everywhere(engine, chosen, where, origin, hits);
         }
-        check(name, problems);
+        await large(engine, chosen, 'file://', origin, figures);
+        // WebKit reads a File differently from file:// and from a server.
+        if (engine === 'webkit') await large(engine, chosen, 'http', origin, figures);
+
+        // Opening to the report: a new page, the sample given as soon as it has loaded.
+        const fresh = await browser.open(chosen, 'file://' + PAGE);
+        await browser.setDate(fresh, MAY);
+        const result = await browser.runAfter(fresh, () => browser.choose(fresh, logs.sample));
+        figures.unshift(`${engine} file://: sample: the report shown ` +
+          `${result.shownAt.toFixed(0)} ms after the page was opened (the worker ready at ` +
+          `${result.readyAt.toFixed(0)} ms; the run ${result.ms.toFixed(1)} ms)`);
+        await fresh.close();
       } catch (error) {
-        check(name, [String(error.stack || error)]);
+        check(`${engine}: the browser`, [String(error.stack || error)]);
+      } finally {
+        await chosen.close();
       }
+      console.log(figures.map(f => '  ' + f).join('\n'));
+      console.log(`(${((Date.now() - started) / 1000).toFixed(1)} s in ${engine})`);
     }
-
-    // No request from file:// but the page and its worker's script, and none that the page or
-    // the worker may make.
-    {
-      const [fromPage, fromWorker] = await probes(page, origin);
-      const others = requests.filter(u => u !== fileUrl && !u.startsWith('blob:'));
-      const problems = others.map(u => 'requested ' + u);
-      if (!fromPage.startsWith('refused')) problems.push('a fetch from the page was not refused');
-      if (!fromWorker.startsWith('refused')) problems.push('the worker fetched: ' + fromWorker);
-      check('file://: no request but the page and its worker, fetches refused', problems);
-    }
-    await page.close();
-
-    // From a static web server: the sample, its report copied as text.
-    {
-      const problems = [];
-      const served = await browser.open(chromium, origin + '/plovik.html');
-      const context = chromium.defaultBrowserContext();
-      await context.overridePermissions(origin,
-        ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
-      await browser.setDate(served, MAY);
-      await browser.selectMonth(served, '5');
-      const result = await browser.runAfter(served, () => browser.choose(served, logs.sample));
-      problems.push(...differences(result, runNative(logs.sample, '5', false, MAY)));
-      await served.click('#copy');
-      await served.waitForFunction(() => document.getElementById('note').textContent !== '');
-      const copied = await served.evaluate(() => navigator.clipboard.readText());
-      if (copied !== plainText(runNative(logs.sample, '5', false, MAY).printed)) {
-        problems.push('copied: ' + JSON.stringify(copied).slice(0, 200));
-      }
-      const [fromPage, fromWorker] = await probes(served, origin);
-      if (!fromPage.startsWith('refused')) problems.push('a fetch from the page was not refused');
-      if (!fromWorker.startsWith('refused')) problems.push('the worker fetched: ' + fromWorker);
-      const asked = hits.filter(u => u !== '/plovik.html');
-      if (asked.length) problems.push('the server was asked for ' + asked.join(', '));
-      check('a static web server: the report, copied as text; no request but the page', problems);
-      await served.close();
-    }
-
-    // Opening to the report: a new page, the sample given as soon as it has loaded.
-    {
-      const fresh = await browser.open(chromium, fileUrl);
-      await browser.setDate(fresh, MAY);
-      const result = await browser.runAfter(fresh, () => browser.choose(fresh, logs.sample));
-      figures.unshift(`sample: the report shown ${result.shownAt.toFixed(0)} ms after the page ` +
-        `was opened (the worker ready at ${result.readyAt.toFixed(0)} ms; the run ` +
-        `${result.ms.toFixed(1)} ms)`);
-      await fresh.close();
-    }
-    console.log(figures.map(f => '  ' + f).join('\n'));
   } finally {
     server.close();
-    await chromium.close();
   }
-  console.log(`(${((Date.now() - started) / 1000).toFixed(1)} s in chromium)`);
   console.log(`${passed} passed, ${failed} failed`);
   process.exit(failed ? 1 : 0);
 }
