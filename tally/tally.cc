@@ -132,15 +132,15 @@ PassResult tally_sessions(TextFile& log, i16 selected, i16 previous, MonthTally&
   }
 }
 
-// The walk takes each record once for both passes, in order. A record that the buffer holds with
+// The walk takes each record once for both passes, in order. A record that a buffer holds with
 // its fields in the dial-up program's shapes is read in place: none of its reads can run into the
 // end of the data, so the second pass goes on after it. A record of either month adds to its
 // month's totals; a record of any other month costs no more than a look at its month and fee. Any
-// other record is read field by field as each pass alone reads it, which also moves the buffer on.
+// other record is read field by field as each pass alone reads it, which also moves the buffers on.
 //
 // That changes no value: every field is read at its own offset, and the log does not change while
 // it is read. A read error ends the pass that meets it where that pass alone would have met it:
-// the reader fills its buffer from the record that a read first needs outside it, which is the
+// the reader fills a buffer from the record that a read first needs outside both, which is the
 // same record for the walk as for each pass alone, and at each record the first pass reads
 // before the second. (Where CR bytes carry a read past the end of its record, a fill can start at
 // another record than it would for a pass alone.)
