@@ -1,6 +1,7 @@
 #include "tally/log_file.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "tally/leading_int.h"
 
@@ -24,21 +25,21 @@ namespace {
 
 constexpr std::size_t kBufferSize = kBufferRecords * kRecordSize;
 
-// Fills the buffer read from less lately from the start of the record that holds `offset`, so
-// that every field of a record comes from one fill; it becomes the one read from last. A read that
-// fails leaves nothing held.
+// Fills the buffer read from less lately, buffers[1], from the start of the record that holds
+// `offset`, so that every field of a record comes from one fill; it becomes buffers[0], the one
+// read from last. A read that fails leaves nothing held.
 void fill(TextFile& text, std::uint64_t offset) {
-  text.used = (text.used + 1) % kBuffers;
-  FileBuffer& b = text.buffers[text.used];
+  FileBuffer& b = text.buffers[1];
   const std::uint64_t start = offset - offset % kRecordSize;
   const long long n = host::read_at(text.file.file, start, b.bytes.get(), kBufferSize);
   ++text.fills;
   b.start = start;
   b.size = n < 0 ? 0 : static_cast<std::size_t>(n);
   b.reaches_end = n >= 0 && b.size < kBufferSize;
+  std::swap(text.buffers[0], text.buffers[1]);
   if (n < 0) {
     text.failed = true;
-    for (FileBuffer& other : text.buffers) other.size = 0;
+    text.buffers[0].size = text.buffers[1].size = 0;
   }
 }
 
@@ -46,18 +47,14 @@ bool holds(const FileBuffer& b, std::uint64_t offset) {
   return offset - b.start < b.size;  // also false before the buffer
 }
 
-// The byte at `offset` when a buffer holds it, that buffer then the one read from last; else
-// nullptr. The buffer read from last is looked at first.
+// The byte at `offset` when a buffer holds it, that buffer then buffers[0], the one read from
+// last; else nullptr.
 const char* held(TextFile& text, std::uint64_t offset) {
-  for (std::size_t i = 0; i < kBuffers; ++i) {
-    const std::size_t at = (text.used + i) % kBuffers;
-    const FileBuffer& b = text.buffers[at];
-    if (holds(b, offset)) {
-      text.used = at;
-      return b.bytes.get() + (offset - b.start);
-    }
+  if (!holds(text.buffers[0], offset)) {
+    if (!holds(text.buffers[1], offset)) return nullptr;
+    std::swap(text.buffers[0], text.buffers[1]);
   }
-  return nullptr;
+  return text.buffers[0].bytes.get() + (offset - text.buffers[0].start);
 }
 
 // The kept runs fill the table from its first place, an empty one (end 0) after the last.
@@ -73,7 +70,7 @@ CrRun* kept_run_holding(TextFile& text, std::uint64_t offset) {
 // buffer, which is filled as they go on past it.
 std::uint64_t skip_crs(TextFile& text, std::uint64_t offset, std::uint64_t limit) {
   while (offset < limit && byte_at(text, offset) == '\r') {
-    const FileBuffer& b = text.buffers[text.used];  // byte_at left it the one that holds offset
+    const FileBuffer& b = text.buffers[0];  // byte_at left it the one that holds offset
     const char* const bytes = b.bytes.get() - b.start;  // bytes[offset]
     const std::uint64_t stop = std::min(limit, b.start + b.size);
     while (offset < stop && bytes[offset] == '\r') ++offset;

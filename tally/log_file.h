@@ -82,13 +82,11 @@ struct FileBuffer {
   std::size_t size = 0;      // bytes held
   bool reaches_end = false;  // the file ends right after the bytes held
 };
-inline constexpr std::size_t kBuffers = 2;
 
 // A file read through the text-stream rules, at absolute offsets, with buffers of its own.
 struct TextFile {
   OwnedFile file;
-  FileBuffer buffers[kBuffers];
-  std::size_t used = 0;     // the buffer read from last: a fill replaces the other
+  FileBuffer buffers[2];    // buffers[0] the one read from last; a fill replaces buffers[1]
   std::uint64_t fills = 0;  // reads of the file made so far
   bool failed = false;      // a read failed: the file could not be read
   // The long runs of CRs met most lately, so that the reads of the records that lie in a run do
@@ -124,7 +122,7 @@ inline FieldRead read_field(TextFile& log, std::uint64_t record, FieldSpec field
 inline std::uint64_t records_held(TextFile& text, std::uint64_t record, const char*& bytes) {
   const std::uint64_t start = record * kRecordSize;
   std::uint64_t most = 0;
-  for (std::size_t i = 0; i < kBuffers; ++i) {
+  for (int i = 0; i < 2; ++i) {
     const FileBuffer& b = text.buffers[i];
     const std::uint64_t held_end = b.start + b.size;
     if (start < b.start || start + kFieldsEnd > held_end) continue;
@@ -132,7 +130,7 @@ inline std::uint64_t records_held(TextFile& text, std::uint64_t record, const ch
     if (records > most) {
       most = records;
       bytes = b.bytes.get() + (start - b.start);
-      text.used = i;
+      if (i == 1) std::swap(text.buffers[0], text.buffers[1]);  // now the one read from last
     }
   }
   return most;
