@@ -135,3 +135,18 @@ inline std::uint64_t records_held(TextFile& text, std::uint64_t record, const ch
   }
   return most;
 }
+
+// For the walk: how many records after `record` have, as `record` has, the first bytes of all
+// their fields in one kept run of CRs (0 when `record` has not). Every read of such a record
+// passes over CRs to the run's end, so their reads keep what the reads of `record` keep.
+inline std::uint64_t records_alike(const TextFile& text, std::uint64_t record) {
+  const std::uint64_t first = record * kRecordSize + kMonthField.offset;  // the first field's start
+  const std::uint64_t last = record * kRecordSize + kFeeField.offset;     // and the last's
+  for (const CrRun& run : text.cr_runs) {
+    if (run.end == 0) break;  // the kept runs fill the table from its first place
+    if (run.start <= first && last < run.end) {
+      return (run.end - 1 - kFeeField.offset) / kRecordSize - record;
+    }
+  }
+  return 0;
+}
