@@ -31,7 +31,7 @@ constexpr std::size_t kBufferSize = kBufferRecords * kRecordSize;
 void fill(TextFile& text, std::uint64_t offset) {
   FileBuffer& b = text.buffers[1];
   const std::uint64_t start = offset - offset % kRecordSize;
-  const long long n = host::read_at(text.file.file, start, b.bytes.get(), kBufferSize);
+  const long long n = host::read_at(text.file.file, start, b.bytes, kBufferSize);
   ++text.fills;
   b.start = start;
   b.size = n < 0 ? 0 : static_cast<std::size_t>(n);
@@ -54,7 +54,7 @@ const char* held(TextFile& text, std::uint64_t offset) {
     if (!holds(text.buffers[1], offset)) return nullptr;
     std::swap(text.buffers[0], text.buffers[1]);
   }
-  return text.buffers[0].bytes.get() + (offset - text.buffers[0].start);
+  return text.buffers[0].bytes + (offset - text.buffers[0].start);
 }
 
 // The kept runs fill the table from its first place, an empty one (end 0) after the last.
@@ -71,9 +71,10 @@ CrRun* kept_run_holding(TextFile& text, std::uint64_t offset) {
 std::uint64_t skip_crs(TextFile& text, std::uint64_t offset, std::uint64_t limit) {
   while (offset < limit && byte_at(text, offset) == '\r') {
     const FileBuffer& b = text.buffers[0];  // byte_at left it the one that holds offset
-    const char* const bytes = b.bytes.get() - b.start;  // bytes[offset]
+    const char* const bytes = b.bytes - b.start;  // bytes[offset]
     const std::uint64_t stop = std::min(limit, b.start + b.size);
     while (offset < stop && bytes[offset] == '\r') ++offset;
+    if (offset < stop) break;  // at a byte held that is no CR
   }
   return offset;
 }
@@ -131,9 +132,9 @@ TextByte next_text_byte(TextFile& text, std::uint64_t offset) {
 TextFile text_file(host::File file) {
   TextFile text;
   text.file = OwnedFile(file);
-  for (FileBuffer& b : text.buffers) {
-    b.bytes.reset(new char[kBufferSize]);  // not cleared: only the bytes read into it are used
-  }
+  text.storage.reset(new char[2 * kBufferSize]);  // not cleared: only the bytes read are used
+  text.buffers[0].bytes = text.storage.get();
+  text.buffers[1].bytes = text.storage.get() + kBufferSize;
   return text;
 }
 

@@ -75,9 +75,9 @@ struct OwnedFile {
   ~OwnedFile() { host::close(file); }
 };
 
-// One of a reader's buffers: whole records of the file from `start`.
+// One of a reader's buffers: whole records of the file from `start`, in the reader's storage.
 struct FileBuffer {
-  std::unique_ptr<char[]> bytes;
+  char* bytes = nullptr;
   std::uint64_t start = 0;   // file offset of bytes[0], always a record's first byte
   std::size_t size = 0;      // bytes held
   bool reaches_end = false;  // the file ends right after the bytes held
@@ -86,6 +86,7 @@ struct FileBuffer {
 // A file read through the text-stream rules, at absolute offsets, with buffers of its own.
 struct TextFile {
   OwnedFile file;
+  std::unique_ptr<char[]> storage;  // both buffers' bytes
   FileBuffer buffers[2];    // buffers[0] the one read from last; a fill replaces buffers[1]
   std::uint64_t fills = 0;  // reads of the file made so far
   bool failed = false;      // a read failed: the file could not be read
@@ -129,7 +130,7 @@ inline std::uint64_t records_held(TextFile& text, std::uint64_t record, const ch
     const std::uint64_t records = (held_end - start - kFieldsEnd) / kRecordSize + 1;
     if (records > most) {
       most = records;
-      bytes = b.bytes.get() + (start - b.start);
+      bytes = b.bytes + (start - b.start);
       if (i == 1) std::swap(text.buffers[0], text.buffers[1]);  // now the one read from last
     }
   }
