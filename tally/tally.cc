@@ -145,7 +145,9 @@ PassResult tally_sessions(TextFile& log, i16 selected, i16 previous, MonthTally&
 // the reader fills a buffer from the record that a read first needs outside both, which is the
 // same record for the walk as for each pass alone, and at each record the first pass reads
 // before the second. (Where CR bytes carry a read past the end of its record, a fill can start at
-// another record than it would for a pass alone.)
+// another record than it would for a pass alone.) The records that take what the record before
+// them read make no read: a pass alone would find what their reads need held, as the reads of
+// the record before left it.
 LogTally tally_log(TextFile& log, i16 selected, i16 previous, MonthTally& this_month,
                    MonthTally& last_month) {
   const TallyMonths months{selected, previous, this_month, last_month};
