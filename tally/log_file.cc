@@ -74,7 +74,6 @@ std::uint64_t skip_crs(TextFile& text, std::uint64_t offset, std::uint64_t limit
     const char* const bytes = b.bytes - b.start;  // bytes[offset]
     const std::uint64_t stop = std::min(limit, b.start + b.size);
     while (offset < stop && bytes[offset] == '\r') ++offset;
-    if (offset < stop) break;  // at a byte held that is no CR
   }
   return offset;
 }
