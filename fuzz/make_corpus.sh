@@ -42,8 +42,8 @@ crs() { head -c "$1" /dev/zero | tr '\0' '\r'; }
 { printf '\360'; crs 200; printf 1; } >"$out/passes/cr_runs"
 { printf '\367'; crs 2000; printf 12; } >"$out/passes/long_cr_runs"
 
-# long_log: how the log is made (0xFF: the rest repeated to 512 KiB), the month, then the log's
-# bytes: damaged logs as users have them.
+# long_log: how the log is made (0xFF: the rest repeated to 512 KiB; 0x40: pieces), the month,
+# then the log's bytes: damaged logs as users have them.
 long() {  # NAME then the bytes on stdin
   { printf '\377\002'; cat; } >"$out/long_log/$1"
 }
@@ -56,6 +56,35 @@ printf '\000' | long nul
 # Mostly CR, with the bytes of a log among them, and the log with its spaces CR.
 tr '0-9' '\r' <"$tmp/log" | long mostly_cr
 tr ' ' '\r' <"$tmp/log" | long spaces_cr
+# long_log's pieces (0x40): COUNT copies of BYTE (a printf format, such as '\r') as pairs of a count
+# and the byte.
+pieces() {  # BYTE COUNT
+  local byte=$1 n=$2 k
+  while ((n >= 1024)); do
+    k=$((n / 1024 > 128 ? 128 : n / 1024))
+    printf "\\$(printf %03o $((0x7F + k)))$byte"
+    n=$((n - k * 1024))
+  done
+  while ((n > 0)); do
+    k=$((n > 127 ? 127 : n))
+    printf "\\$(printf %03o $k)$byte"
+    n=$((n - k))
+  done
+}
+# Two characters between runs of CRs longer than the reader's buffer (98,280 bytes), so that a
+# read that starts in a run takes its first character after it and its last after the next one,
+# more than a buffer further on: once before the end, and run after run (their characters apart
+# too, and runs of just the buffer's length).
+pieced() {  # NAME, then the pieces on stdin
+  { printf '\100\002'; cat; } >"$out/long_log/$1"
+}
+{ pieces '\r' $((512 * 1024 - 99280 - 6)); pieces 0 1; pieces 5 1; pieces '\r' 99280
+  pieces 1 1; pieces 2 1; pieces ' ' 2; } | pieced gap_end
+for i in 1 2 3 4 5; do pieces '\r' 99280; pieces 0 1; pieces 5 1; done | pieced gap_runs
+for i in 1 2 3 4 5; do pieces '\r' 98280; pieces 0 1; pieces 5 1; done | pieced gap_buffer_runs
+for i in 1 2 3 4 5; do
+  pieces '\r' 99280; pieces 0 1; pieces '\r' 3; pieces 5 1
+done | pieced gap_crs_runs
 
 # leading_int: field and argument texts.
 printf ' 12' >"$out/leading_int/padded"

@@ -1,6 +1,7 @@
 #include "tally/log_file.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "tally/leading_int.h"
 
@@ -9,24 +10,51 @@
 // thousands of CRs starts its reads there. So a run longer than a record is kept, with the byte
 // after it, among the last kCrRunsKept such runs met, and a read that comes to a kept run jumps
 // to its end: each run is walked once, and a read in it looks at a record's bytes at most.
+//
+// The bytes come through two buffers, and a fill replaces the one read from less lately, so that
+// the reads of one record never undo each other's fills. Every read of a record goes on through
+// the same bytes from where its field starts, and none past the fee's, which starts last and
+// keeps 4 characters; a character that comes straight after a kept run is kept with the run and
+// needs no buffer. So past the record's own bytes its reads need bytes in at most two places more
+// than a buffer apart, where the fee's second and fourth characters lie (each after a run), and a
+// record whose fields lie in one long run needs those two alone, which stay held while the run's
+// records are read. With one buffer, every record of a run before 2 characters and a run longer
+// than the buffer filled it twice.
 
 namespace {
 
 constexpr std::size_t kBufferSize = kBufferRecords * kRecordSize;
 
-// Fills the buffer from the start of the record that holds `offset`, so that every field of a
-// record comes from one fill.
+// Fills the buffer read from less lately, buffers[1], from the start of the record that holds
+// `offset`, so that every field of a record comes from one fill; it becomes buffers[0], the one
+// read from last. A read that fails leaves nothing held.
 void fill(TextFile& text, std::uint64_t offset) {
+  FileBuffer& b = text.buffers[1];
   const std::uint64_t start = offset - offset % kRecordSize;
-  const long long n = host::read_at(text.file.file, start, text.buffer.get(), kBufferSize);
-  text.buffer_start = start;
-  text.buffer_size = n < 0 ? 0 : static_cast<std::size_t>(n);
-  text.buffer_reaches_end = n >= 0 && text.buffer_size < kBufferSize;
-  text.failed = n < 0;
+  const long long n = host::read_at(text.file.file, start, b.bytes, kBufferSize);
+  ++text.fills;
+  b.start = start;
+  b.size = n < 0 ? 0 : static_cast<std::size_t>(n);
+  b.reaches_end = n >= 0 && b.size < kBufferSize;
+  std::swap(text.buffers[0], text.buffers[1]);
+  if (n < 0) {
+    text.failed = true;
+    text.buffers[0].size = text.buffers[1].size = 0;
+  }
 }
 
-bool held(const TextFile& text, std::uint64_t offset) {
-  return offset - text.buffer_start < text.buffer_size;  // also false before the buffer
+bool holds(const FileBuffer& b, std::uint64_t offset) {
+  return offset - b.start < b.size;  // also false before the buffer
+}
+
+// The byte at `offset` when a buffer holds it, that buffer then buffers[0], the one read from
+// last; else nullptr.
+const char* held(TextFile& text, std::uint64_t offset) {
+  if (!holds(text.buffers[0], offset)) {
+    if (!holds(text.buffers[1], offset)) return nullptr;
+    std::swap(text.buffers[0], text.buffers[1]);
+  }
+  return text.buffers[0].bytes + (offset - text.buffers[0].start);
 }
 
 // The kept runs fill the table from its first place, an empty one (end 0) after the last.
@@ -42,8 +70,9 @@ CrRun* kept_run_holding(TextFile& text, std::uint64_t offset) {
 // buffer, which is filled as they go on past it.
 std::uint64_t skip_crs(TextFile& text, std::uint64_t offset, std::uint64_t limit) {
   while (offset < limit && byte_at(text, offset) == '\r') {
-    const char* const bytes = text.buffer.get() - text.buffer_start;  // bytes[offset]
-    const std::uint64_t stop = std::min(limit, text.buffer_start + text.buffer_size);
+    const FileBuffer& b = text.buffers[0];  // byte_at left it the one that holds offset
+    const char* const bytes = b.bytes - b.start;  // bytes[offset]
+    const std::uint64_t stop = std::min(limit, b.start + b.size);
     while (offset < stop && bytes[offset] == '\r') ++offset;
   }
   return offset;
@@ -83,8 +112,8 @@ struct TextByte {
 // The first byte from `offset` on that is no CR. A run of CRs no longer than a record is walked;
 // a longer one is jumped over when it is kept, and kept otherwise.
 TextByte next_text_byte(TextFile& text, std::uint64_t offset) {
-  if (held(text, offset) && text.buffer[offset - text.buffer_start] != '\r') {
-    return {offset, static_cast<unsigned char>(text.buffer[offset - text.buffer_start])};
+  if (const char* byte = held(text, offset); byte != nullptr && *byte != '\r') {
+    return {offset, static_cast<unsigned char>(*byte)};
   }
   CrRun* run = kept_run_holding(text, offset);
   if (run == nullptr) {
@@ -102,18 +131,24 @@ TextByte next_text_byte(TextFile& text, std::uint64_t offset) {
 TextFile text_file(host::File file) {
   TextFile text;
   text.file = OwnedFile(file);
-  text.buffer.reset(new char[kBufferSize]);  // not cleared: only the bytes read into it are used
+  text.storage.reset(new char[2 * kBufferSize]);  // not cleared: only the bytes read are used
+  text.buffers[0].bytes = text.storage.get();
+  text.buffers[1].bytes = text.storage.get() + kBufferSize;
   return text;
 }
 
 int byte_at(TextFile& text, std::uint64_t offset) {
-  if (!held(text, offset)) {
-    const bool past_the_end = text.buffer_reaches_end && offset >= text.buffer_start;
-    if (text.failed || past_the_end) return -1;
+  const char* byte = held(text, offset);
+  if (byte == nullptr) {
+    if (text.failed) return -1;
+    for (const FileBuffer& b : text.buffers) {
+      if (b.reaches_end && offset >= b.start) return -1;  // past the end of the file
+    }
     fill(text, offset);
-    if (!held(text, offset)) return -1;
+    byte = held(text, offset);
+    if (byte == nullptr) return -1;
   }
-  return static_cast<unsigned char>(text.buffer[offset - text.buffer_start]);
+  return static_cast<unsigned char>(*byte);
 }
 
 FieldRead read_text(TextFile& text, std::uint64_t offset, std::size_t width) {

@@ -14,8 +14,8 @@
 // what is there. The text kept is converted by leading_int, so " 5" and "05" are 5 and a blank or
 // empty field is 0.
 //
-// The log is never loaded whole: reads go through a buffer of whole records, filled where a read
-// needs bytes that it does not hold.
+// The log is never loaded whole: reads go through two buffers of whole records; a read that
+// needs bytes that neither holds fills the one read from less lately.
 #pragma once
 
 #include <cstddef>
@@ -49,7 +49,7 @@ inline constexpr char kCtrlZ = 0x1A;
 // A read keeps at most this many characters, whatever width it is asked for.
 inline constexpr std::size_t kMaxFieldWidth = 8;
 
-// Records held at once; 98280 bytes.
+// Records that a buffer holds; 98280 bytes.
 inline constexpr std::size_t kBufferRecords = 1755;
 
 // A run of CR bytes longer than a record that reads have passed over: every byte in [start, end)
@@ -75,16 +75,23 @@ struct OwnedFile {
   ~OwnedFile() { host::close(file); }
 };
 
-// A file read through the text-stream rules, at absolute offsets, with a buffer of its own.
+// One of a reader's buffers: whole records of the file from `start`, in the reader's storage.
+struct FileBuffer {
+  char* bytes = nullptr;
+  std::uint64_t start = 0;   // file offset of bytes[0], always a record's first byte
+  std::size_t size = 0;      // bytes held
+  bool reaches_end = false;  // the file ends right after the bytes held
+};
+
+// A file read through the text-stream rules, at absolute offsets, with buffers of its own.
 struct TextFile {
   OwnedFile file;
-  std::unique_ptr<char[]> buffer;
-  std::uint64_t buffer_start = 0;   // file offset of buffer[0], always a record's first byte
-  std::size_t buffer_size = 0;      // bytes held
-  bool buffer_reaches_end = false;  // the file ends right after the bytes held
-  bool failed = false;              // a read failed: the file could not be read
+  std::unique_ptr<char[]> storage;  // both buffers' bytes
+  FileBuffer buffers[2];    // buffers[0] the one read from last; a fill replaces buffers[1]
+  std::uint64_t fills = 0;  // reads of the file made so far
+  bool failed = false;      // a read failed: the file could not be read
   // The long runs of CRs met most lately, so that the reads of the records that lie in a run do
-  // not walk it again, nor fill the buffer where it ends.
+  // not walk it again, nor fill a buffer where it ends.
   CrRun cr_runs[kCrRunsKept];
   std::uint64_t runs_met = 0;
 };
@@ -109,15 +116,38 @@ inline FieldRead read_field(TextFile& log, std::uint64_t record, FieldSpec field
   return read_text(log, record * kRecordSize + field.offset, field.width);
 }
 
-// For the walk, which reads nearly every record straight from the buffer: how many records from
-// `record` on have all their fields among the bytes held (0 when `record` has not), with `bytes`
-// pointed at byte 0 of `record` in the buffer. The bytes stay valid until the next read_text or
-// byte_at.
-inline std::uint64_t records_held(const TextFile& text, std::uint64_t record,
-                                  const char*& bytes) {
+// For the walk, which reads nearly every record straight from a buffer: how many records from
+// `record` on have all their fields among the bytes that one buffer holds (0 when `record` has
+// not), with `bytes` pointed at byte 0 of `record` there. The bytes stay valid until the next
+// read_text or byte_at.
+inline std::uint64_t records_held(TextFile& text, std::uint64_t record, const char*& bytes) {
   const std::uint64_t start = record * kRecordSize;
-  const std::uint64_t held_end = text.buffer_start + text.buffer_size;
-  if (start < text.buffer_start || start + kFieldsEnd > held_end) return 0;
-  bytes = text.buffer.get() + (start - text.buffer_start);
-  return (held_end - start - kFieldsEnd) / kRecordSize + 1;
+  std::uint64_t most = 0;
+  for (int i = 0; i < 2; ++i) {
+    const FileBuffer& b = text.buffers[i];
+    const std::uint64_t held_end = b.start + b.size;
+    if (start < b.start || start + kFieldsEnd > held_end) continue;
+    const std::uint64_t records = (held_end - start - kFieldsEnd) / kRecordSize + 1;
+    if (records > most) {
+      most = records;
+      bytes = b.bytes + (start - b.start);
+      if (i == 1) std::swap(text.buffers[0], text.buffers[1]);  // now the one read from last
+    }
+  }
+  return most;
+}
+
+// For the walk: how many records after `record` have, as `record` has, the first bytes of all
+// their fields in one kept run of CRs (0 when `record` has not). Every read of such a record
+// passes over CRs to the run's end, so their reads keep what the reads of `record` keep.
+inline std::uint64_t records_alike(const TextFile& text, std::uint64_t record) {
+  const std::uint64_t first = record * kRecordSize + kMonthField.offset;  // the first field's start
+  const std::uint64_t last = record * kRecordSize + kFeeField.offset;     // and the last's
+  for (const CrRun& run : text.cr_runs) {
+    if (run.end == 0) break;  // the kept runs fill the table from its first place
+    if (run.start <= first && last < run.end) {
+      return (run.end - 1 - kFeeField.offset) / kRecordSize - record;
+    }
+  }
+  return 0;
 }

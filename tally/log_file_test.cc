@@ -273,3 +273,43 @@ TEST(ReadText, AFileThatCannotBeReadFails) {
   EXPECT_TRUE(read.ran_into_end);
   EXPECT_TRUE(text.failed);
 }
+
+// Characters between runs of CRs as long as a buffer or longer: a read that starts in a run
+// takes its first character after the run and its last after the next one, more than a buffer
+// further on, while the record's other reads go back to the first. The reads of one record must
+// not undo each other's fills: a few fills for every buffer's length of the file, as in a file
+// read once, not a few for every record (thousands here).
+TEST(ReadText, RecordsInLongRunsFillABufferOnce) {
+  const std::size_t fill = kBufferRecords * kRecordSize;
+  const std::size_t size = 6 * fill;
+  auto runs = [&](std::size_t run, const std::string& between) {
+    std::string bytes;
+    while (bytes.size() < size) bytes += std::string(run, '\r') + between;
+    bytes.resize(size);
+    return bytes;
+  };
+  const std::size_t longer = fill + 1000;
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"two characters", runs(longer, "05")},
+      {"two characters apart", runs(longer, "0\r\r\r5")},
+      {"runs of a buffer's length", runs(fill, "05")},  // edge
+      {"runs of twice a buffer", runs(2 * fill + 50, "05")},
+      {"runs of half a buffer", runs(fill / 2, "05")},
+      {"one character", runs(longer, "5")},
+      {"three characters", runs(longer, "123")},
+      {"once, before the end",
+       std::string(size - longer - 6, '\r') + "05" + std::string(longer, '\r') + "12  "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    write_file(dir / "f", c.bytes);
+    TextFile text = open_log(dir / "f");
+    PlainReading reading{c.bytes, text};
+    ASSERT_TRUE(reading.same_as_the_passes());
+    EXPECT_LE(text.fills, 3 * size / fill + 2);
+  }
+}

@@ -57,8 +57,8 @@ PassResult stopped(Step step, std::uint64_t k) {
 // The first pass, record `k`: its fee goes to its month; the pass ends with the first fee that
 // reads 0. `month_read` is set to the record's month, which the second pass reads the same.
 Step take_phone_charge(const TallyMonths& months, TextFile& log, std::uint64_t k,
-                       FieldRead& month_read) {
-  const i32 fee = read_field(log, k, kFeeField).value;
+                       FieldRead& month_read, i32& fee) {
+  fee = read_field(log, k, kFeeField).value;
   month_read = read_field(log, k, kMonthField);
   if (log.failed) return Step::unreadable;
   if (MonthTally* tally = month_tally(wrap::to16(month_read.value), months)) {
@@ -70,13 +70,13 @@ Step take_phone_charge(const TallyMonths& months, TextFile& log, std::uint64_t k
 // The second pass, record `k`, whose month is `month_read`: a record of either month counts its
 // session; the pass ends with the first record at which its last read runs into the end of the
 // data, the month's for a record of any other month, the seconds' for one of either month.
+// `session` is set to the session counted.
 Step take_session(const TallyMonths& months, TextFile& log, std::uint64_t k,
-                  const FieldRead& month_read) {
+                  const FieldRead& month_read, Record& session) {
   if (log.failed) return Step::unreadable;
   if (month_read.kept == 0) return Step::ended;  // wholly past the data
   MonthTally* tally = month_tally(wrap::to16(month_read.value), months);
   if (tally == nullptr) return month_read.ran_into_end ? Step::ended : Step::next;
-  Record session{};
   session.hours = read_field(log, k, kLengthHoursField).value;
   session.minutes = read_field(log, k, kLengthMinutesField).value;
   session.start_hour = read_field(log, k, kStartHourField).value;
@@ -118,7 +118,8 @@ PassResult tally_phone_charges(TextFile& log, i16 selected, i16 previous, MonthT
   const TallyMonths months{selected, previous, this_month, last_month};
   for (std::uint64_t k = 0;; ++k) {
     FieldRead month_read;
-    const Step step = take_phone_charge(months, log, k, month_read);
+    i32 fee;
+    const Step step = take_phone_charge(months, log, k, month_read, fee);
     if (step != Step::next) return stopped(step, k);
   }
 }
@@ -127,23 +128,26 @@ PassResult tally_sessions(TextFile& log, i16 selected, i16 previous, MonthTally&
                           MonthTally& last_month) {
   const TallyMonths months{selected, previous, this_month, last_month};
   for (std::uint64_t k = 0;; ++k) {
-    const Step step = take_session(months, log, k, read_field(log, k, kMonthField));
+    Record session{};
+    const Step step = take_session(months, log, k, read_field(log, k, kMonthField), session);
     if (step != Step::next) return stopped(step, k);
   }
 }
 
-// The walk takes each record once for both passes, in order. A record that the buffer holds with
+// The walk takes each record once for both passes, in order. A record that a buffer holds with
 // its fields in the dial-up program's shapes is read in place: none of its reads can run into the
 // end of the data, so the second pass goes on after it. A record of either month adds to its
 // month's totals; a record of any other month costs no more than a look at its month and fee. Any
-// other record is read field by field as each pass alone reads it, which also moves the buffer on.
+// other record is read field by field as each pass alone reads it, which also moves the buffers on.
 //
 // That changes no value: every field is read at its own offset, and the log does not change while
 // it is read. A read error ends the pass that meets it where that pass alone would have met it:
-// the reader fills its buffer from the record that a read first needs outside it, which is the
+// the reader fills a buffer from the record that a read first needs outside both, which is the
 // same record for the walk as for each pass alone, and at each record the first pass reads
 // before the second. (Where CR bytes carry a read past the end of its record, a fill can start at
-// another record than it would for a pass alone.)
+// another record than it would for a pass alone.) The records that take what the record before
+// them read make no read: a pass alone would find what their reads need held, as the reads of
+// the record before left it.
 LogTally tally_log(TextFile& log, i16 selected, i16 previous, MonthTally& this_month,
                    MonthTally& last_month) {
   const TallyMonths months{selected, previous, this_month, last_month};
@@ -168,8 +172,9 @@ LogTally tally_log(TextFile& log, i16 selected, i16 previous, MonthTally& this_m
     }
     // Record k field by field.
     FieldRead month_read;
+    i32 fee = 0;
     if (charges_go_on) {
-      const Step first = take_phone_charge(months, log, k, month_read);
+      const Step first = take_phone_charge(months, log, k, month_read, fee);
       if (first != Step::next) {
         result.charges = stopped(first, k);
         charges_go_on = false;
@@ -177,17 +182,30 @@ LogTally tally_log(TextFile& log, i16 selected, i16 previous, MonthTally& this_m
     } else {
       month_read = read_field(log, k, kMonthField);
     }
-    const Step second = take_session(months, log, k, month_read);
+    Record session{};
+    const Step second = take_session(months, log, k, month_read, session);
     if (second != Step::next) {
       result.sessions = stopped(second, k);
       break;
     }
+    // The records after k whose fields lie, as k's do, in one long run of CRs read what k read,
+    // each read passing over CRs to the run's end: each pass takes them as it took k and goes on
+    // (a fee of 0 or a read that ran into the end of the data would have ended it at k).
+    const std::uint64_t alike = records_alike(log, k);
+    if (MonthTally* tally = month_tally(wrap::to16(month_read.value), months)) {
+      for (std::uint64_t i = 0; i < alike; ++i) {
+        if (charges_go_on) tally->phone_charge = wrap::add(tally->phone_charge, fee);
+        add_session(*tally, session);
+      }
+    }
+    k += alike;
   }
   // The first pass on its own, once the second has ended.
   while (charges_go_on) {
     ++k;
     FieldRead month_read;
-    const Step first = take_phone_charge(months, log, k, month_read);
+    i32 fee;
+    const Step first = take_phone_charge(months, log, k, month_read, fee);
     if (first != Step::next) {
       result.charges = stopped(first, k);
       charges_go_on = false;

@@ -275,6 +275,37 @@ TEST(TallyLog, OddRecordsAtEveryPlaceInRuns) {
   }
 }
 
+// Every record whose fields lie in one long run of CRs reads the text after the run, and the
+// walk takes the records after the first of them as it took the first: they must count as the
+// passes count them, wherever the run starts and whatever its text ends the passes with.
+TEST(TallyLog, RecordsInALongRunOfCRs) {
+  const struct {
+    const char* name;
+    std::string text;  // after the run
+  } texts[] = {
+      {"the selected month", "0512 3"},  // month 5, fee 512, every session field 5
+      {"the month before", " 4  8"},
+      {"another month", "07 1"},
+      {"a fee of 0", "05 0"},                // the first pass ends in the run
+      {"a Ctrl-Z", "5\x1a" "9"},             // the second pass ends in the run
+      {"the end of the file", ""},            // both do
+  };
+  for (const auto& t : texts) {
+    for (std::size_t place : {0, 4, 5, 6, 30, 31, 55}) {  // where in a record the run starts
+      for (std::size_t run : {200, 1000}) {
+        SCOPED_TRACE(testing::Message() << t.name << ", " << run << " CRs from byte " << place);
+        std::string log;
+        for (int i = 0; i < 3; ++i) log += record(5, 8, 0, 1 + i, 40, 10 + i);
+        log += std::string(place, ' ') + std::string(run, '\r') + t.text;
+        if (!t.text.empty()) {
+          for (int i = 0; i < 3; ++i) log += record(4, 9, 0, 2, 10, 20 + i);
+        }
+        tally(log, 5, 4);
+      }
+    }
+  }
+}
+
 TEST(Tally, JanuaryWithDecember) {
   const std::string log = record(12, 8, 0, 1, 0, 10) + record(1, 8, 0, 1, 0, 20) +
                           record(12, 20, 0, 1, 0, 30);  // the same month of another year counts
