@@ -3,6 +3,7 @@
 // What the tests share on every host; tests/test_util_posix.cc and tests/test_util_windows.cc
 // hold what differs.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -88,6 +89,21 @@ Environment fake_environment(std::map<std::string, std::string> variables) {
     if (it == variables.end()) return std::nullopt;
     return it->second;
   };
+}
+
+std::string case_name(const std::string& description) {
+  std::string name;
+  bool word_start = true;
+  for (const char c : description) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0) {
+      name.push_back(word_start ? static_cast<char>(std::toupper(byte)) : c);
+      word_start = false;
+    } else if (c != '\'') {
+      word_start = true;
+    }
+  }
+  return name;
 }
 
 std::string banner() { return text(texts::kBanner); }

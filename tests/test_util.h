@@ -18,6 +18,11 @@ std::string text(const Text& t) {
   return std::string(t.view());
 }
 
+// A case's description as the name of its test, for a table of cases run as one test each (a
+// parameterised test): each word capitalised, all but letters and digits left out ("the clock's
+// month, its days" gives "TheClocksMonthItsDays").
+std::string case_name(const std::string& description);
+
 // The banner's bytes, as every run that finds the log prints them first.
 std::string banner();
 
