@@ -277,7 +277,12 @@ struct SmallRun {
 
 // The summary of SmallRun's log: May's figures, then April's.
 std::string small_summary() {
-  return summary_text({5, 31, {40, 11, 200, 1, 1}, {70, 21, 400, 1, 1}, false});
+  return summary_text({.selected_month = 5,
+                       .day_divisor = 31,
+                       .this_month = {.phone_charge = 40, .call_minutes = 11,
+                                      .service_charge = 200, .logins = 1, .early_logins = 1},
+                       .last_month = {.phone_charge = 70, .call_minutes = 21,
+                                      .service_charge = 400, .logins = 1, .early_logins = 1}});
 }
 
 // The report of SmallRun's log, as a run without a fault prints it today.
@@ -393,12 +398,15 @@ TEST(LogUnderFaults, AReadErrorCountsForThePassThatMeetsIt) {
     for (int i = 2; i < 3000; ++i) log += record(4 + i % 2, 9, 0, 5, 0, 30);
     return log;
   };
-  // Telephone charge, call minutes, service charge, logins, early logins: 1500 sessions of each
-  // month, and the charges of those the first pass reads.
-  const MonthTally may{45010, 9005, 150100, 1500, 1500};
-  const MonthTally april{44990, 9005, 150100, 1500, 1500};
-  const MonthTally may_charged_once{40, 9005, 150100, 1500, 1500};
-  const MonthTally april_uncharged{0, 9005, 150100, 1500, 1500};
+  // 1500 sessions of each month, and the charges of those the first pass reads.
+  auto month = [](wrap::i32 phone_charge) {
+    return MonthTally{.phone_charge = phone_charge, .call_minutes = 9005,
+                      .service_charge = 150100, .logins = 1500, .early_logins = 1500};
+  };
+  auto may_report = [](const MonthTally& may, const MonthTally& april) {
+    return MonthReport{.selected_month = 5, .day_divisor = 31, .this_month = may,
+                       .last_month = april};
+  };
   struct Case {
     const char* name;
     std::string log;
@@ -406,11 +414,12 @@ TEST(LogUnderFaults, AReadErrorCountsForThePassThatMeetsIt) {
     std::string with_fault;     // and with it
   } cases[] = {
       {"the charges' pass reads the whole log", log_with_first(40, 20),
-       banner() + report_text({5, 31, may, april, false}), banner() + text(texts::kLogUnreadable)},
+       banner() + report_text(may_report(month(45010), month(44990))),
+       banner() + text(texts::kLogUnreadable)},
       {"the charges end at the first record: no charges for May", log_with_first(0, 20),
        banner() + text(texts::kNoMonth), banner() + text(texts::kNoMonth)},
       {"the charges end at the second record, May has some", log_with_first(40, 0),
-       banner() + report_text({5, 31, may_charged_once, april_uncharged, false}),
+       banner() + report_text(may_report(month(40), month(0))),
        banner() + text(texts::kLogUnreadable)},
   };
   for (const Case& c : cases) {
