@@ -77,10 +77,14 @@ std::string log_of(int records) {
   return log;
 }
 
-RunResult run_here(const std::string& month) {
+RunResult run_in_process(const RunInputs& inputs) {
   Output out;
-  const int status = run({{month}, fake_environment({}), {7, 1}, ""}, out);
+  const int status = run(inputs, out);
   return {status, out.bytes};
+}
+
+RunResult run_here(const std::string& month) {
+  return run_in_process({{month}, fake_environment({}), {7, 1}, ""});
 }
 
 Environment fake_environment(std::map<std::string, std::string> variables) {

@@ -12,6 +12,8 @@
 #include "report/output.h"
 #include "tally/locate.h"
 
+struct RunInputs;  // app/run.h
+
 // One of the program's texts (report/texts.h) as a string of its bytes.
 template <class Text>
 std::string text(const Text& t) {
@@ -131,6 +133,9 @@ struct RunResult {
   int status;
   std::string out;
 };
+
+// A whole run in process with `inputs`: its status and what it printed.
+RunResult run_in_process(const RunInputs& inputs);
 
 // A whole run in process, in the current directory, with no environment, on 1 July: the log and
 // the settings are those of the current directory.
