@@ -3,18 +3,21 @@
 // What the tests share on every host; tests/test_util_posix.cc and tests/test_util_windows.cc
 // hold what differs.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "app/run.h"
 #include "report/report.h"
 #include "report/texts.h"
+#include "tests/reliability.h"
 
 TextFile open_log(const std::string& path) {
   host::File file;
@@ -152,6 +155,28 @@ void expect_summary_fault(const FaultedRun& run, const FaultBaseline& base) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, banner() + summary_message(base.shown_path));
   EXPECT_EQ(run.state, base.old_state);
+}
+
+void run_in_parallel(std::size_t n, const std::function<void(std::size_t)>& fn) {
+  const std::size_t threads =
+      std::min<std::size_t>({8, std::max(2u, std::thread::hardware_concurrency()), n});
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> pool;
+  for (std::size_t t = 0; t < threads; ++t) {
+    pool.emplace_back([&] {
+      for (std::size_t i; (i = next++) < n;) fn(i);
+    });
+  }
+  for (std::thread& thread : pool) thread.join();
+}
+
+std::map<std::string, long> read_call_counts(const std::string& counts_file) {
+  std::map<std::string, long> counts;
+  std::ifstream in(fs_path(counts_file));
+  std::string kind;
+  long count = 0;
+  while (in >> kind >> count) counts[kind] = count;
+  return counts;
 }
 
 void print_fault_figures(const std::map<std::string, std::size_t>& per_kind) {

@@ -2,7 +2,9 @@
 // program.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,7 +38,8 @@ std::string report_text(const MonthReport& report);
 std::string summary_message(const std::string& path);
 
 // Names in `dir` of the temporary files that a summary's replacement leaves behind when it is cut
-// short: ".plovik.dat.XXXXXX" (any case) on POSIX, "*.tmp" on Windows.
+// short: ".plovik.dat.XXXXXX" on POSIX (".real.dat.XXXXXX" beside real.dat where plovik.dat is a
+// link to it; any case), "*.tmp" on Windows.
 std::vector<std::string> temporary_files(const std::string& dir);
 
 // The rules of the fault sweeps on both hosts, where each call of a run fails in turn. `out` and
@@ -127,6 +130,9 @@ std::string log_of(int records);
 
 // An environment with just these variables.
 Environment fake_environment(std::map<std::string, std::string> variables);
+
+// Runs fn(0) to fn(n - 1) on a few threads (at most 8).
+void run_in_parallel(std::size_t n, const std::function<void(std::size_t)>& fn);
 
 // What a run gave, in process or of the built program: its exit status and its standard output.
 struct RunResult {
