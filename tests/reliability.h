@@ -54,6 +54,8 @@ std::vector<std::string> sweep_actions(const std::string& kind);
 bool transient(const std::string& action);
 // The kind of call by which the log is read: pread on POSIX, read_file on Windows.
 std::string log_read_kind();
+// A failure for good of any call: EIO on POSIX, ERROR_IO_DEVICE ("1117") on Windows.
+std::string hard_failure();
 
 // The calls of each kind that a run made, from its PLOVIK_FAULT_COUNTS file.
 std::map<std::string, long> read_call_counts(const std::string& counts_file);

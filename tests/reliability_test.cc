@@ -86,6 +86,73 @@ std::string summary_state(const Base& base, const std::string& dir) {
   return state;
 }
 
+// The rules by which a run of the sweep is judged. `out` (as a pipe gets it) and `status` are
+// the faulted run's, `state` the summary's state after it (its bytes, and what the host keeps
+// with them); `clean` is what a run without the fault printed, `old_state` and `new_state` the
+// summary's state before a run and after one without the fault.
+struct FaultedRun {
+  int status;
+  const std::string& out;
+  const std::string& state;
+};
+struct FaultBaseline {
+  const std::string& clean;
+  const std::string& old_state;
+  const std::string& new_state;
+  const std::string& shown_path;  // the summary's path as its failure message shows it
+};
+// Whether the faulted run gave the report and status 0, as a run without the fault does.
+bool reported(const FaultedRun& run, const FaultBaseline& base) {
+  return run.status == 0 && run.out == base.clean;
+}
+// A fault that passes changes nothing.
+void expect_nothing_changed(const FaultedRun& run, const FaultBaseline& base) {
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, base.clean);
+  EXPECT_EQ(run.state, base.new_state);
+}
+// A hard fault of the log, or of what finds it: the report and the new summary, or status 1 and
+// the log's message with the old summary.
+void expect_log_fault(const FaultedRun& run, const FaultBaseline& base) {
+  if (reported(run, base)) {
+    EXPECT_EQ(run.state, base.new_state);
+    return;
+  }
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.out == piped(text(texts::kNoLog)) ||
+              run.out == piped(banner() + text(texts::kLogUnreadable)))
+      << run.out;
+  EXPECT_EQ(run.state, base.old_state);
+}
+// A hard fault of the settings: they are taken as none, so no message, and the summary the old
+// or the new.
+void expect_settings_fault(const FaultedRun& run, const FaultBaseline& base) {
+  EXPECT_TRUE(reported(run, base)) << run.out;
+  EXPECT_TRUE(run.state == base.new_state || run.state == base.old_state) << run.state;
+}
+// A hard fault of the summary: the report and the new summary, or status 1 and the summary's
+// message with the old summary.
+void expect_summary_fault(const FaultedRun& run, const FaultBaseline& base) {
+  if (reported(run, base)) {
+    EXPECT_EQ(run.state, base.new_state);
+    return;
+  }
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, piped(banner() + summary_message(base.shown_path)));
+  EXPECT_EQ(run.state, base.old_state);
+}
+
+// Prints "faults injected: N;" and the count of each kind.
+void print_fault_figures(const std::map<std::string, std::size_t>& per_kind) {
+  std::string figures;
+  std::size_t total = 0;
+  for (const auto& [kind, n] : per_kind) {
+    figures += " " + kind + " " + std::to_string(n);
+    total += n;
+  }
+  std::cout << "faults injected: " << total << ";" << figures << "\n";
+}
+
 // What the run was working on when its fault came, from the fault log's first line.
 enum class Target { log, settings, summary, output, program, process, none };
 Target target_of(const std::string& fault_log, const std::string& log_dir) {
@@ -329,6 +396,60 @@ TEST(Crashes, TheSummaryIsTheOldOrTheNewAfterAKill) {
             << " at chosen calls) of a " << run_us / 1000 << " ms run; the old summary kept by "
             << old_kept << "; " << left_behind << " temporary files left (" << left_by_chosen
             << " by the kills at chosen calls)\n";
+}
+
+// The log is read once for both tallies, yet a read error is the telephone charges' only when
+// their pass would have read that far: where only the sessions' pass meets it, a month without
+// charges still gets its own message.
+TEST(LogUnderFaults, AReadErrorCountsForThePassThatMeetsIt) {
+  // 3000 sessions of May and April, three of the reader's buffers: the second read fails.
+  auto log_with_first = [](int first_fee, int second_fee) {
+    std::string log = record(5, 8, 0, 10, 0, first_fee) + record(4, 8, 0, 10, 0, second_fee);
+    for (int i = 2; i < 3000; ++i) log += record(4 + i % 2, 9, 0, 5, 0, 30);
+    return log;
+  };
+  // 1500 sessions of each month, and the charges of those the first pass reads.
+  auto month = [](wrap::i32 phone_charge) {
+    return MonthTally{.phone_charge = phone_charge, .call_minutes = 9005,
+                      .service_charge = 150100, .logins = 1500, .early_logins = 1500};
+  };
+  auto may_report = [](const MonthTally& may, const MonthTally& april) {
+    return MonthReport{.selected_month = 5, .day_divisor = 31, .this_month = may,
+                       .last_month = april};
+  };
+  struct Case {
+    const char* name;
+    std::string log;
+    std::string without_fault;  // the whole output without the fault, on 20 December
+    std::string with_fault;     // and with it
+  } cases[] = {
+      {"the charges' pass reads the whole log", log_with_first(40, 20),
+       banner() + report_text(may_report(month(45010), month(44990))),
+       banner() + text(texts::kLogUnreadable)},
+      {"the charges end at the first record: no charges for May", log_with_first(0, 20),
+       banner() + text(texts::kNoMonth), banner() + text(texts::kNoMonth)},
+      {"the charges end at the second record, May has some", log_with_first(40, 0),
+       banner() + report_text(may_report(month(40), month(0))),
+       banner() + text(texts::kLogUnreadable)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    write_file(dir / "MOSDAK.TEL", c.log);
+    FaultyRun run;
+    run.arguments = {"5"};
+    run.directory = dir.path;
+    run.date = "2026-12-20";
+    const FaultyOutcome plain = run_faulty(run);
+    EXPECT_EQ(plain.out, piped(c.without_fault));
+    run.fault = log_read_kind() + ":2:" + hard_failure();
+    run.fault_log = dir / "faults";
+    const FaultyOutcome r = run_faulty(run);
+    EXPECT_EQ(target_of(run.fault_log, dir.path), Target::log);
+    EXPECT_EQ(read_file(run.fault_log).value_or("").rfind(log_read_kind() + "\t", 0), 0u);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, piped(c.with_fault));
+  }
 }
 
 // Many runs at once in one folder with the same settings, for different months: each gets the

@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -125,38 +124,6 @@ std::string summary_message(const std::string& path) {
   return text(texts::kSummaryFailHead) + path + text(texts::kSummaryFailTail);
 }
 
-void expect_nothing_changed(const FaultedRun& run, const FaultBaseline& base) {
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, base.clean);
-  EXPECT_EQ(run.state, base.new_state);
-}
-
-void expect_log_fault(const FaultedRun& run, const FaultBaseline& base) {
-  if (reported(run, base)) {
-    EXPECT_EQ(run.state, base.new_state);
-    return;
-  }
-  EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(run.out == text(texts::kNoLog) || run.out == banner() + text(texts::kLogUnreadable))
-      << run.out;
-  EXPECT_EQ(run.state, base.old_state);
-}
-
-void expect_settings_fault(const FaultedRun& run, const FaultBaseline& base) {
-  EXPECT_TRUE(reported(run, base)) << run.out;
-  EXPECT_TRUE(run.state == base.new_state || run.state == base.old_state) << run.state;
-}
-
-void expect_summary_fault(const FaultedRun& run, const FaultBaseline& base) {
-  if (reported(run, base)) {
-    EXPECT_EQ(run.state, base.new_state);
-    return;
-  }
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, banner() + summary_message(base.shown_path));
-  EXPECT_EQ(run.state, base.old_state);
-}
-
 void run_in_parallel(std::size_t n, const std::function<void(std::size_t)>& fn) {
   const std::size_t threads =
       std::min<std::size_t>({8, std::max(2u, std::thread::hardware_concurrency()), n});
@@ -177,14 +144,4 @@ std::map<std::string, long> read_call_counts(const std::string& counts_file) {
   long count = 0;
   while (in >> kind >> count) counts[kind] = count;
   return counts;
-}
-
-void print_fault_figures(const std::map<std::string, std::size_t>& per_kind) {
-  std::string figures;
-  std::size_t total = 0;
-  for (const auto& [kind, n] : per_kind) {
-    figures += " " + kind + " " + std::to_string(n);
-    total += n;
-  }
-  std::cout << "faults injected: " << total << ";" << figures << "\n";
 }

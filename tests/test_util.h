@@ -42,39 +42,6 @@ std::string summary_message(const std::string& path);
 // link to it; any case), "*.tmp" on Windows.
 std::vector<std::string> temporary_files(const std::string& dir);
 
-// The rules of the fault sweeps on both hosts, where each call of a run fails in turn. `out` and
-// `status` are the faulted run's, `state` the summary's state after it (its bytes, and where the
-// host keeps them its marks); `clean` is what a run without the fault printed, `old_state` and
-// `new_state` the summary's state before a run and after one without the fault.
-struct FaultedRun {
-  int status;
-  const std::string& out;
-  const std::string& state;
-};
-struct FaultBaseline {
-  const std::string& clean;
-  const std::string& old_state;
-  const std::string& new_state;
-  const std::string& shown_path;  // the summary's path as its failure message shows it
-};
-// Whether the faulted run gave the report and status 0, as a run without the fault does.
-inline bool reported(const FaultedRun& run, const FaultBaseline& base) {
-  return run.status == 0 && run.out == base.clean;
-}
-// A fault that passes changes nothing.
-void expect_nothing_changed(const FaultedRun& run, const FaultBaseline& base);
-// A hard fault of the log, or of what finds it: the report and the new summary, or status 1 and
-// the log's message with the old summary.
-void expect_log_fault(const FaultedRun& run, const FaultBaseline& base);
-// A hard fault of the settings: they are taken as none, so no message, and the summary the old
-// or the new.
-void expect_settings_fault(const FaultedRun& run, const FaultBaseline& base);
-// A hard fault of the summary: the report and the new summary, or status 1 and the summary's
-// message with the old summary.
-void expect_summary_fault(const FaultedRun& run, const FaultBaseline& base);
-// Prints "faults injected: N;" and the count of each kind.
-void print_fault_figures(const std::map<std::string, std::size_t>& per_kind);
-
 // The contents of an old summary that a run replaces, in the tests that look for it afterwards.
 inline const std::string kOldSummary = "old summary\r\n";
 

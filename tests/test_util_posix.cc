@@ -197,6 +197,8 @@ bool transient(const std::string& action) { return action == "EINTR" || action =
 
 std::string log_read_kind() { return "pread"; }
 
+std::string hard_failure() { return "EIO"; }
+
 void keep_old_summary(const std::string& path) {
   const std::filesystem::path link = path;
   write_file((link.parent_path() / "real.dat").string(), kOldSummary);

@@ -336,7 +336,7 @@ FaultyOutcome run_faulty(const FaultyRun& run) {
     ScopedChdir in(run.directory);
     const RunResult r = run_through(calls, run.arguments);
     outcome.status = r.status;
-    outcome.out = r.out;
+    outcome.out = piped(r.out);
   }
   if (!run.counts_file.empty()) write_file(run.counts_file, calls.counts_text());
   if (!run.fault_log.empty()) write_file(run.fault_log, calls.hits_text());
@@ -382,6 +382,8 @@ std::vector<std::string> sweep_actions(const std::string& kind) {
 bool transient(const std::string& action) { return action == "short" || action[0] == '~'; }
 
 std::string log_read_kind() { return "read_file"; }
+
+std::string hard_failure() { return std::to_string(ERROR_IO_DEVICE); }
 
 namespace {
 
