@@ -3,6 +3,7 @@
 // whole. Every call of every kind fails in turn; the program is killed at each of its calls and
 // at random moments; many runs share one folder; another program holds a file; the log grows
 // while it is read. How a host injects a fault and starts the program is in tests/reliability.h.
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -322,14 +323,20 @@ TEST(Crashes, TheSummaryIsTheOldOrTheNewAfterAKill) {
   const std::string old_state = kept_summary_state(prepared(work, "old", true) + "/plovik.dat");
   FaultyRun clean = run_in(prepared(work, "clean", true));
   clean.counts_file = work / "counts";
-  const auto started = std::chrono::steady_clock::now();
   const FaultyOutcome reference = run_faulty(clean);
-  const long run_us = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                            std::chrono::steady_clock::now() - started)
-                                            .count());
   ASSERT_EQ(reference.status, 0);
   const std::string new_state = kept_summary_state(clean.directory + "/plovik.dat");
   ASSERT_NE(new_state, old_state);
+  // How long a whole run takes, from its start to its end: the shortest of three.
+  long run_us = 0;
+  for (int i = 0; i < 3; ++i) {
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(run_faulty(run_in(prepared(work, "timed" + std::to_string(i), true))).status, 0);
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now() - started)
+                        .count();
+    run_us = i == 0 ? static_cast<long>(us) : std::min(run_us, static_cast<long>(us));
+  }
 
   std::vector<FaultyRun> runs;
   const std::map<std::string, long> counts = read_call_counts(clean.counts_file);
