@@ -165,7 +165,8 @@ FaultyOutcome run_faulty(const FaultyRun& run) {
   faulty.killed = !outcome.hung && outcome.signal == SIGKILL;
   faulty.out = outcome.out;
   if (outcome.signal != 0 && !faulty.killed && !faulty.hung) {
-    ADD_FAILURE() << "the program ended by signal " << outcome.signal;
+    ADD_FAILURE() << "the program ended by signal " << outcome.signal << " (fault "
+                  << (run.fault.empty() ? "none" : run.fault) << ")";
   }
   return faulty;
 }
