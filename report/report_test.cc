@@ -45,10 +45,11 @@ TEST(PrintComparison, SignOfTheDifference) {
 
 namespace {
 
-// Three sessions of May and two of April, as the passes add them up: telephone charge, call
-// minutes, service charge, logins, early logins.
-const MonthTally kMay{110, 15, 280, 3, 2};
-const MonthTally kApril{90, 27, 520, 2, 1};
+// Three sessions of May and two of April, as the passes add them up.
+const MonthTally kMay{.phone_charge = 110, .call_minutes = 15, .service_charge = 280, .logins = 3,
+                      .early_logins = 2};
+const MonthTally kApril{.phone_charge = 90, .call_minutes = 27, .service_charge = 520,
+                        .logins = 2, .early_logins = 1};
 
 }  // namespace
 
@@ -72,7 +73,8 @@ TEST(PrintReport, TheWholeReport) {
       "\n"
       "早朝ログイン回数は2回、全体の66%\n"
       "\x1b[36m先月比早朝ログイン回数　+1回（先月1回）\x1b[33m＼(^_^)／やったー！(6回)\n\x1b[0m";
-  EXPECT_TEXT_EQ(report_text({5, 10, kMay, kApril, false}), sjis(want));
+  EXPECT_TEXT_EQ(report_text({.selected_month = 5, .day_divisor = 10, .this_month = kMay,
+                                             .last_month = kApril}), sjis(want));
 }
 
 TEST(PrintReport, WithoutAPreviousMonth) {
@@ -84,7 +86,8 @@ TEST(PrintReport, WithoutAPreviousMonth) {
       "\nNIFTY-Serveの課金は280円\n平均課金は9円\n"
       "\nログイン回数3回\n平均回数は1回\n"
       "早朝ログイン回数は2回、全体の66%\n";
-  EXPECT_TEXT_EQ(report_text({5, 31, kMay, {}, true}), sjis(want));
+  EXPECT_TEXT_EQ(report_text({.selected_month = 5, .day_divisor = 31, .this_month = kMay,
+                                             .last_month = {}, .no_previous = true}), sjis(want));
 }
 
 TEST(PrintReport, NoLoginsMakeAnEarlyShareOfZero) {
@@ -97,5 +100,7 @@ TEST(PrintReport, NoLoginsMakeAnEarlyShareOfZero) {
       "\nNIFTY-Serveの課金は0円\n平均課金は1円\n"
       "\nログイン回数0回\n平均回数は1回\n"
       "早朝ログイン回数は0回、全体の0%\n";
-  EXPECT_TEXT_EQ(report_text({5, 31, {110, 0, 0, 0, 0}, {}, true}), sjis(want));
+  EXPECT_TEXT_EQ(report_text({.selected_month = 5, .day_divisor = 31,
+                                             .this_month = {.phone_charge = 110},
+                                             .last_month = {}, .no_previous = true}), sjis(want));
 }

@@ -10,11 +10,12 @@ namespace {
 
 // A month of figures, none two alike.
 MonthReport a_report() {
-  MonthReport report;
-  report.selected_month = 5;
-  report.this_month = {50, 14, 260, 2, 1};
-  report.last_month = {70, 21, 400, 3, -1};
-  return report;
+  return {.selected_month = 5,
+          .day_divisor = 0,
+          .this_month = {.phone_charge = 50, .call_minutes = 14, .service_charge = 260,
+                         .logins = 2, .early_logins = 1},
+          .last_month = {.phone_charge = 70, .call_minutes = 21, .service_charge = 400,
+                         .logins = 3, .early_logins = -1}};
 }
 
 }  // namespace

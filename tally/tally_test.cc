@@ -377,84 +377,92 @@ TextFile failing_past_first_fill(const std::string& path, const UnreadableFile& 
   return log;
 }
 
+constexpr int kFill = static_cast<int>(kBufferRecords);
+constexpr PassStatus ok = PassStatus::ok, unreadable = PassStatus::unreadable;
+
+struct PassEndCase {
+  const char* name;
+  int records;
+  int zero_fee_at;      // the record whose fee is 0, or -1
+  int ctrl_z_month_at;  // the record whose month field starts with a Ctrl-Z, or -1
+  bool read_error;      // nothing past the first fill can be read
+  PassResult charges, sessions;
+  wrap::i32 phone_charge, logins;  // this month's, when the pass's totals can be used
+};
+void PrintTo(const PassEndCase& c, std::ostream* os) { *os << c.name; }
+
+const PassEndCase kPassEnds[] = {
+    {"zero fee before a Ctrl-Z in a month", 10, 3, 6, false, {ok, 4}, {ok, 7}, 30, 6},
+    {"zero fee after a Ctrl-Z in a month", 10, 6, 3, false, {ok, 7}, {ok, 4}, 50, 3},
+    {"both in one record", 10, 4, 4, false, {ok, 5}, {ok, 5}, 40, 4},
+    {"zero fee in the last record", 10, 9, -1, false, {ok, 10}, {ok, 11}, 90, 10},
+    {"neither", 10, -1, -1, false, {ok, 11}, {ok, 11}, 100, 10},
+    {"read error between the first's end and the second's", kFill + 200, 100, -1, true,
+     {ok, 101}, {unreadable, kFill + 1}, 1000, 0},
+    {"zero fee in the last record before the read error", kFill + 200, kFill - 1, -1, true,
+     {ok, kFill}, {unreadable, kFill + 1}, 10 * (kFill - 1), 0},  // edge
+    {"zero fee in the first record past it", kFill + 200, kFill, -1, true,
+     {unreadable, kFill + 1}, {unreadable, kFill + 1}, 0, 0},  // edge
+    {"read error between the second's end and the first's", kFill + 200, -1, 100, true,
+     {unreadable, kFill + 1}, {ok, 101}, 0, 100},
+    {"both end before the read error", kFill + 200, 100, 200, true, {ok, 101}, {ok, 201},
+     1000, 200},
+};
+
 }  // namespace
 
 // The first pass ends after the first zero fee, the second where a read of its runs into the end
 // of the data (here a Ctrl-Z in a month field); the walk goes on with the other pass until both
 // have ended. A read error between the two ends is the unreadable pass's alone: the run then
 // still tells a month without telephone charges from a log it cannot read.
-TEST(TallyLog, EachPassEndsByItsOwnRule) {
-  constexpr int kFill = static_cast<int>(kBufferRecords);
-  constexpr PassStatus ok = PassStatus::ok, unreadable = PassStatus::unreadable;
-  struct Case {
-    const char* name;
-    int records;
-    int zero_fee_at;      // the record whose fee is 0, or -1
-    int ctrl_z_month_at;  // the record whose month field starts with a Ctrl-Z, or -1
-    bool read_error;      // nothing past the first fill can be read
-    PassResult charges, sessions;
-    wrap::i32 phone_charge, logins;  // this month's, when the pass's totals can be used
-  } cases[] = {
-      {"zero fee before a Ctrl-Z in a month", 10, 3, 6, false, {ok, 4}, {ok, 7}, 30, 6},
-      {"zero fee after a Ctrl-Z in a month", 10, 6, 3, false, {ok, 7}, {ok, 4}, 50, 3},
-      {"both in one record", 10, 4, 4, false, {ok, 5}, {ok, 5}, 40, 4},
-      {"zero fee in the last record", 10, 9, -1, false, {ok, 10}, {ok, 11}, 90, 10},
-      {"neither", 10, -1, -1, false, {ok, 11}, {ok, 11}, 100, 10},
-      {"read error between the first's end and the second's", kFill + 200, 100, -1, true,
-       {ok, 101}, {unreadable, kFill + 1}, 1000, 0},
-      {"zero fee in the last record before the read error", kFill + 200, kFill - 1, -1, true,
-       {ok, kFill}, {unreadable, kFill + 1}, 10 * (kFill - 1), 0},  // edge
-      {"zero fee in the first record past it", kFill + 200, kFill, -1, true,
-       {unreadable, kFill + 1}, {unreadable, kFill + 1}, 0, 0},  // edge
-      {"read error between the second's end and the first's", kFill + 200, -1, 100, true,
-       {unreadable, kFill + 1}, {ok, 101}, 0, 100},
-      {"both end before the read error", kFill + 200, 100, 200, true, {ok, 101}, {ok, 201},
-       1000, 200},
+class TallyLogPassEnds : public testing::TestWithParam<PassEndCase> {};
+
+TEST_P(TallyLogPassEnds, EachPassEndsByItsOwnRule) {
+  const PassEndCase& c = GetParam();
+  std::string bytes;
+  for (int i = 0; i < c.records; ++i) {
+    std::string r = record(5, 8, 0, 1, 0, i == c.zero_fee_at ? 0 : 10);
+    if (i == c.ctrl_z_month_at) r[5] = '\x1a';
+    bytes += r;
+  }
+  TempDir dir;
+  const std::string path = dir / "MOSDAK.TEL";
+  write_file(path, bytes);
+  const std::string unreadable_path = dir / "unreadable";
+  std::optional<UnreadableFile> unreadable_file;
+  if (c.read_error) {
+    unreadable_file.emplace(unreadable_path);
+    if (!unreadable_file->made) GTEST_SKIP() << "no file whose reads fail on this host";
+  }
+  auto reader = [&] {
+    return c.read_error ? failing_past_first_fill(path, *unreadable_file, unreadable_path)
+                        : open_log(path);
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string bytes;
-    for (int i = 0; i < c.records; ++i) {
-      std::string r = record(5, 8, 0, 1, 0, i == c.zero_fee_at ? 0 : 10);
-      if (i == c.ctrl_z_month_at) r[5] = '\x1a';
-      bytes += r;
-    }
-    TempDir dir;
-    const std::string path = dir / "MOSDAK.TEL";
-    write_file(path, bytes);
-    const std::string unreadable_path = dir / "unreadable";
-    std::optional<UnreadableFile> unreadable_file;
-    if (c.read_error) {
-      unreadable_file.emplace(unreadable_path);
-      if (!unreadable_file->made) continue;  // no such file on this host (wine reads a locked file)
-    }
-    auto reader = [&] {
-      return c.read_error ? failing_past_first_fill(path, *unreadable_file, unreadable_path)
-                          : open_log(path);
-    };
 
-    TextFile log = reader();
-    const Tallied t = walk(log, 5, 4);
-    const bool met_error = log.failed;
-    EXPECT_EQ(t.charges, c.charges);
-    EXPECT_EQ(t.sessions, c.sessions);
-    EXPECT_EQ(met_error, c.charges.status == unreadable || c.sessions.status == unreadable);
-    if (c.charges.status == ok) {
-      EXPECT_EQ(t.this_month.phone_charge, c.phone_charge);
-    }
-    if (c.sessions.status == ok) {
-      EXPECT_EQ(t.this_month.logins, c.logins);
-    }
+  TextFile log = reader();
+  const Tallied t = walk(log, 5, 4);
+  const bool met_error = log.failed;
+  EXPECT_EQ(t.charges, c.charges);
+  EXPECT_EQ(t.sessions, c.sessions);
+  EXPECT_EQ(met_error, c.charges.status == unreadable || c.sessions.status == unreadable);
+  if (c.charges.status == ok) {
+    EXPECT_EQ(t.this_month.phone_charge, c.phone_charge);
+  }
+  if (c.sessions.status == ok) {
+    EXPECT_EQ(t.this_month.logins, c.logins);
+  }
 
-    // The two passes one after the other on the same kind of reader give the same, as far as a
-    // run looks: once the first pass cannot read the log, nothing else is used.
-    log = reader();
-    const Tallied passes = two_passes(log, 5, 4);
-    EXPECT_EQ(passes.charges, c.charges);
-    if (c.charges.status == ok) {
-      EXPECT_EQ(passes.sessions, c.sessions);
-      EXPECT_EQ(passes.this_month, t.this_month);
-      EXPECT_EQ(passes.last_month, t.last_month);
-    }
+  // The two passes one after the other on the same kind of reader give the same, as far as a
+  // run looks: once the first pass cannot read the log, nothing else is used.
+  log = reader();
+  const Tallied passes = two_passes(log, 5, 4);
+  EXPECT_EQ(passes.charges, c.charges);
+  if (c.charges.status == ok) {
+    EXPECT_EQ(passes.sessions, c.sessions);
+    EXPECT_EQ(passes.this_month, t.this_month);
+    EXPECT_EQ(passes.last_month, t.last_month);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(, TallyLogPassEnds, testing::ValuesIn(kPassEnds),
+                         [](const auto& info) { return case_name(info.param.name); });

@@ -2,7 +2,11 @@
 // program's messages, never anything else. The "Damaged logs" table of docs/testing.md lists the
 // same cases.
 #include <algorithm>
+#include <optional>
+#include <ostream>
 #include <random>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -55,14 +59,33 @@ std::string message(Gets gets) {
   return {};
 }
 
-// The whole log's months, as the passes add them up: telephone charge, call minutes, service
-// charge, logins, early logins.
-const MonthTally kWholeMay{210, 80, 1580, 3, 2};
-const MonthTally kWholeApril{30, 4, 60, 1, 0};
+// The whole log's months, as the passes add them up.
+const MonthTally kWholeMay{.phone_charge = 210, .call_minutes = 80, .service_charge = 1580,
+                           .logins = 3, .early_logins = 2};
+const MonthTally kWholeApril{.phone_charge = 30, .call_minutes = 4, .service_charge = 60,
+                             .logins = 1, .early_logins = 0};
+// The first record's May alone (120 yen, 0:12:40), as several damaged logs leave it.
+const MonthTally kFirstRecordOnly{.phone_charge = 120, .call_minutes = 13, .service_charge = 260,
+                                  .logins = 1, .early_logins = 1};
 
-}  // namespace
+// What the report shows after the banner for a run of `plovik 5`: the days are always 31, and
+// without April's figures there is no month before to compare with.
+MonthReport may_report(const MonthTally& may, const std::optional<MonthTally>& april) {
+  return {.selected_month = 5, .day_divisor = 31, .this_month = may,
+          .last_month = april.value_or(MonthTally{}), .no_previous = !april};
+}
 
-TEST(DamagedLogs, EachGetsTheReportOrAMessage) {
+struct Case {
+  const char* name;
+  std::string bytes;
+  std::string month;
+  Gets gets;
+  MonthReport report = {};
+  Kind kind = Kind::bytes;
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::vector<Case> damaged_logs() {
   const std::string log = good_log();
   std::string ctrl_z_month = log;
   ctrl_z_month[5] = '\x1a';
@@ -73,74 +96,86 @@ TEST(DamagedLogs, EachGetsTheReportOrAMessage) {
   const std::string cut_in_minutes = log.substr(0, 3 * 56 + 25);
   const std::string cut_in_fee = log.substr(0, 3 * 56 + 33);  // "  1" of "  10"
   const std::string padded = log + std::string(300, '\x1a');
+  MonthTally cut_in_its_minutes = kWholeMay;
+  cut_in_its_minutes.phone_charge = 200;
+  MonthTally cut_in_its_fee = kWholeMay;
+  cut_in_its_fee.phone_charge = 201;
 
-  struct Case {
-    const char* name;
-    std::string bytes;
-    std::string month;
-    Gets gets;
-    MonthReport report = {};  // what the report shows after the banner: the days are always 31
-    Kind kind = Kind::bytes;
-  } cases[] = {
-      {"whole log", log, "5", Gets::report, {5, 31, kWholeMay, kWholeApril, false}},
+  return {
+      {"whole log", log, "5", Gets::report, may_report(kWholeMay, kWholeApril)},
       {"empty file", "", "5", Gets::no_month},
       {"cut in its last record's length", cut_in_minutes, "5", Gets::report,
-       {5, 31, {200, 80, 1580, 3, 2}, kWholeApril, false}},
+       may_report(cut_in_its_minutes, kWholeApril)},
       {"cut inside its last fee", cut_in_fee, "5", Gets::report,
-       {5, 31, {201, 80, 1580, 3, 2}, kWholeApril, false}},
+       may_report(cut_in_its_fee, kWholeApril)},
       {"CR LF rewritten to LF", strip_cr(log), "5", Gets::report,
-       {5, 31, {120, 13, 260, 1, 1}, kWholeApril, false}},
+       may_report(kFirstRecordOnly, kWholeApril)},
       {"Ctrl-Z padding at the end", padded, "5", Gets::report,
-       {5, 31, kWholeMay, kWholeApril, false}},
+       may_report(kWholeMay, kWholeApril)},
       {"Ctrl-Z in the first month", ctrl_z_month, "5", Gets::report,
-       {5, 31, {90, 0, 0, 0, 0}, {30, 0, 0, 0, 0}, true}},
+       {.selected_month = 5, .day_divisor = 31, .this_month = {.phone_charge = 90},
+        .last_month = {.phone_charge = 30}, .no_previous = true}},
       {"Ctrl-Z alone", "\x1a", "5", Gets::no_month},
       {"only CRs", std::string(5000, '\r'), "5", Gets::no_month},
       {"only NULs", std::string(5000, '\0'), "5", Gets::no_month},
       {"random bytes", random_bytes(4096), "5", Gets::no_month},
       {"stray bytes in the second record", stray, "5", Gets::report,
-       {5, 31, {120, 13, 260, 1, 1}, {}, true}},
+       may_report(kFirstRecordOnly, std::nullopt)},
       {"a longer record layout", longer_layout(), "5", Gets::report,
-       {5, 31, {120, 13, 260, 1, 1}, {}, true}},
-      {"fee field \"  -1\"", minus_one, "5", Gets::report, {5, 31, {-1, 2, 20, 1, 1}, {}, true}},
+       may_report(kFirstRecordOnly, std::nullopt)},
+      {"fee field \"  -1\"", minus_one, "5", Gets::report,
+       may_report({.phone_charge = -1, .call_minutes = 2, .service_charge = 20, .logins = 1,
+                   .early_logins = 1},
+                  std::nullopt)},
       {"digits everywhere", std::string(3 * 56, '9'), "99", Gets::report,
-       {99, 31, {29997, 18120, 362400, 3, 0}, {}, true}},
+       {.selected_month = 99, .day_divisor = 31,
+        .this_month = {.phone_charge = 29997, .call_minutes = 18120, .service_charge = 362400,
+                       .logins = 3, .early_logins = 0},
+        .last_month = {}, .no_previous = true}},
       {"month argument 65541", log, "65541", Gets::report,  // 65536 + 5
-       {5, 31, kWholeMay, kWholeApril, false}},
+       may_report(kWholeMay, kWholeApril)},
       {"month argument 4294967301", log, "4294967301", Gets::report,  // 2^32 + 5
-       {5, 31, kWholeMay, kWholeApril, false}},
+       may_report(kWholeMay, kWholeApril)},
       {"a directory named MOSDAK.TEL", "", "5", Gets::no_log, {}, Kind::directory},
       {"a FIFO named MOSDAK.TEL", "", "5", Gets::no_log, {}, Kind::fifo},
       {"a log that cannot be read", "", "5", Gets::unreadable, {}, Kind::unreadable},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    const std::string path = dir / "MOSDAK.TEL";
-    std::optional<UnreadableFile> unreadable;
-    switch (c.kind) {
-      case Kind::bytes:
-        write_file(path, c.bytes);
-        break;
-      case Kind::directory:
-        make_dir(path);
-        break;
-      case Kind::fifo:
-        if (!make_fifo(path)) continue;  // the host has no FIFOs
-        break;
-      case Kind::unreadable:
-        unreadable.emplace(path);
-        if (!unreadable->made) continue;  // none can be made on this host
-        break;
-    }
-    ScopedChdir in(dir.path);
-    const Environment environment = fake_environment({{"MOSDAK", dir.path}});
-    RunInputs inputs{{c.month}, environment, {7, 1}, dir / "bin/plovik"};
-    Output out;
-    const int status = run(inputs, out);
-    EXPECT_EQ(status, c.gets == Gets::report ? 0 : 1);
-    const std::string want =
-        c.gets == Gets::report ? banner() + report_text(c.report) : message(c.gets);
-    EXPECT_TEXT_EQ(out.bytes, want);
-  }
 }
+
+}  // namespace
+
+class DamagedLogs : public testing::TestWithParam<Case> {};
+
+TEST_P(DamagedLogs, EachGetsTheReportOrAMessage) {
+  const Case& c = GetParam();
+  TempDir dir;
+  const std::string path = dir / "MOSDAK.TEL";
+  std::optional<UnreadableFile> unreadable;
+  switch (c.kind) {
+    case Kind::bytes:
+      write_file(path, c.bytes);
+      break;
+    case Kind::directory:
+      make_dir(path);
+      break;
+    case Kind::fifo:
+      if (!make_fifo(path)) GTEST_SKIP() << "the host has no FIFOs";
+      break;
+    case Kind::unreadable:
+      unreadable.emplace(path);
+      if (!unreadable->made) GTEST_SKIP() << "no file that opens but cannot be read on this host";
+      break;
+  }
+  ScopedChdir in(dir.path);
+  const Environment environment = fake_environment({{"MOSDAK", dir.path}});
+  RunInputs inputs{{c.month}, environment, {7, 1}, dir / "bin/plovik"};
+  Output out;
+  const int status = run(inputs, out);
+  EXPECT_EQ(status, c.gets == Gets::report ? 0 : 1);
+  const std::string want =
+      c.gets == Gets::report ? banner() + report_text(c.report) : message(c.gets);
+  EXPECT_TEXT_EQ(out.bytes, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(, DamagedLogs, testing::ValuesIn(damaged_logs()),
+                         [](const auto& info) { return case_name(info.param.name); });

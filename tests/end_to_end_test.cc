@@ -3,6 +3,9 @@
 // its command line, its environment and its clock (set with faketime); its exit status and its
 // standard output through a pipe; the log found beside it.
 #include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,37 +14,59 @@
 #include "tests/test_util.h"
 #include "tests/text_compare.h"
 
-TEST(EndToEnd, TheClockTheArgumentsAndTheStatus) {
-  TempDir dir;
-  write_file(dir / "MOSDAK.TEL", record(3, 8, 0, 40, 0, 300) + record(3, 22, 0, 9, 50, 150) +
-                                     record(2, 8, 0, 1, 0, 10));
-  // Telephone charge, call minutes, service charge, logins, early logins.
-  const MonthTally march{450, 51, 1000, 2, 1};
-  const MonthTally february{10, 2, 20, 1, 1};
-  struct Case {
-    const char* name;
-    std::vector<std::string> arguments;
-    std::string date;
-    int status;
-    std::string out;  // as the program writes it; through the pipe as piped() has it
-    bool needs_date;  // the output depends on the date
-  } cases[] = {
+namespace {
+
+struct ClockCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string date;
+  int status;
+  std::string out;  // as the program writes it; through the pipe as piped() has it
+  bool needs_date;  // the output depends on the date
+};
+void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
+
+// A log of two sessions of March and one of February.
+std::string clock_log() {
+  return record(3, 8, 0, 40, 0, 300) + record(3, 22, 0, 9, 50, 150) + record(2, 8, 0, 1, 0, 10);
+}
+
+std::vector<ClockCase> clock_cases() {
+  const MonthTally march{.phone_charge = 450, .call_minutes = 51, .service_charge = 1000,
+                         .logins = 2, .early_logins = 1};
+  const MonthTally february{.phone_charge = 10, .call_minutes = 2, .service_charge = 20,
+                            .logins = 1, .early_logins = 1};
+  return {
       {"the clock's month, its days until today", {}, "2026-03-15", 0,
-       banner() + report_text({3, 15, march, february, false}), true},
+       banner() + report_text({.selected_month = 3, .day_divisor = 15, .this_month = march,
+                               .last_month = february}),
+       true},
       {"the clock's month has no fees", {}, "2026-04-15", 1, banner() + text(texts::kNoMonth),
        true},
       {"one argument", {"03"}, "2026-12-20", 0,
-       banner() + report_text({3, 31, march, february, false}), true},
+       banner() + report_text({.selected_month = 3, .day_divisor = 31, .this_month = march,
+                               .last_month = february}),
+       true},
       {"two arguments", {"3", "2"}, "2026-03-15", 1, banner() + text(texts::kInputError), false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.needs_date && !can_fake_date()) continue;
-    const RunResult r = run_binary({c.arguments, {}, dir.path, c.date});
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_TEXT_EQ(r.out, piped(c.out));
-  }
 }
+
+}  // namespace
+
+class EndToEndClock : public testing::TestWithParam<ClockCase> {};
+
+TEST_P(EndToEndClock, TheClockTheArgumentsAndTheStatus) {
+  const ClockCase& c = GetParam();
+  if (c.needs_date && !can_fake_date()) GTEST_SKIP() << "the program's date cannot be set here";
+  TempDir dir;
+  write_file(dir / "MOSDAK.TEL", clock_log());
+  const RunResult r = run_binary({c.arguments, {}, dir.path, c.date});
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_TEXT_EQ(r.out, piped(c.out));
+}
+
+INSTANTIATE_TEST_SUITE_P(, EndToEndClock, testing::ValuesIn(clock_cases()),
+                         [](const auto& info) { return case_name(info.param.name); });
 
 TEST(EndToEnd, FindsTheLogBesideTheProgram) {
   TempDir dir;

@@ -4,12 +4,6 @@
 #include <cstdlib>
 #include <sstream>
 
-namespace {
-
-constexpr UINT kKilledStatus = 99;
-
-}  // namespace
-
 const std::vector<std::string>& kinds() {
   static const std::vector<std::string> all = {
       "create_file",       "read_file",           "write_file",
@@ -69,7 +63,30 @@ const CallFault* FaultyCalls::next(const std::string& kind, const std::wstring& 
   return nullptr;
 }
 
+std::string FaultyCalls::counts_text() const {
+  std::string text;
+  for (const auto& [kind, n] : counts) text += kind + " " + std::to_string(n) + "\n";
+  return text;
+}
+
+std::string FaultyCalls::hits_text() const {
+  std::string text;
+  for (const auto& [kind, name] : hits) {
+    std::string utf8;
+    if (!name.empty()) {
+      const int n = WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()),
+                                        nullptr, 0, nullptr, nullptr);
+      utf8.resize(static_cast<std::size_t>(std::max(n, 0)));
+      WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), utf8.data(), n,
+                          nullptr, nullptr);
+    }
+    text += kind + "\t" + utf8 + "\n";
+  }
+  return text;
+}
+
 std::wstring FaultyCalls::name_of(HANDLE handle) const {
+  if (handle == GetStdHandle(STD_OUTPUT_HANDLE)) return L"<stdout>";
   const auto it = names_.find(handle);
   return it != names_.end() ? it->second : L"";
 }
@@ -154,7 +171,7 @@ FaultyCalls::FaultyCalls(std::vector<CallFault> faults, FakeProcess process)
     return guarded(next("delete_file", name), BOOL{FALSE}, [&] { return real.delete_file(name); });
   };
   table.get_environment_variable = [=, this](LPCWSTR name, LPWSTR value, DWORD size) {
-    return guarded(next("get_environment_variable", L""), DWORD{0}, [&] {
+    return guarded(next("get_environment_variable", L"<process>"), DWORD{0}, [&] {
       if (!process_.environment) return real.get_environment_variable(name, value, size);
       const std::wstring wide(name);
       const std::string narrow(wide.begin(), wide.end());  // the tests' names are ASCII
@@ -173,12 +190,12 @@ FaultyCalls::FaultyCalls(std::vector<CallFault> faults, FakeProcess process)
     });
   };
   table.get_command_line = [=, this]() {
-    return guarded(next("get_command_line", L""), LPWSTR{nullptr}, [&] {
+    return guarded(next("get_command_line", L"<process>"), LPWSTR{nullptr}, [&] {
       return process_.command_line ? process_.command_line->data() : real.get_command_line();
     });
   };
   table.get_module_file_name = [=, this](LPWSTR path, DWORD size) {
-    return guarded(next("get_module_file_name", L""), DWORD{0}, [&] {
+    return guarded(next("get_module_file_name", L"<program>"), DWORD{0}, [&] {
       if (!process_.module_path) return real.get_module_file_name(path, size);
       const std::wstring& fake = *process_.module_path;
       const auto n = static_cast<DWORD>(std::min<std::size_t>(fake.size(), size));
@@ -188,7 +205,7 @@ FaultyCalls::FaultyCalls(std::vector<CallFault> faults, FakeProcess process)
     });
   };
   table.get_local_time = [=, this](SYSTEMTIME* now) {
-    const CallFault* f = next("get_local_time", L"");
+    const CallFault* f = next("get_local_time", L"<process>");
     if (process_.date) {
       *now = *process_.date;
     } else {

@@ -12,6 +12,9 @@
 
 #include "host/windows_calls.h"
 
+// The exit status of a process that a fault ended (kill-before, kill-after).
+constexpr UINT kKilledStatus = 99;
+
 struct CallFault {
   enum Action { fail, transient, cut_short, kill_before, kill_after };
   std::string kind;  // a name of kinds(): "create_file", "move_file_ex", ...
@@ -38,11 +41,18 @@ struct FaultyCalls {
 
   host::WindowsCalls table;
   std::map<std::string, long> counts;  // the calls made, per kind
-  // For each fault carried out, the kind and the file it touched ("" for none): the name, or the
-  // name the handle was opened with.
+  // For each fault carried out, the kind and the file it touched: the name, or the name the
+  // handle was opened with ("<stdout>" for standard output, "" for another it did not open).
   std::vector<std::pair<std::string, std::wstring>> hits;
   DWORD slept_ms = 0;  // the sleeps asked for; none is slept (unless real_sleep)
   bool real_sleep = false;
+
+  // The calls made, as PLOVIK_FAULT_COUNTS has them: a line "KIND COUNT" per kind.
+  std::string counts_text() const;
+  // The faults carried out, as PLOVIK_FAULT_LOG has them: a line "KIND<TAB>FILE" each, the file
+  // in UTF-8 ("<program>" for the program's path, "<process>" for the environment, the command
+  // line and the clock).
+  std::string hits_text() const;
 
  private:
   std::vector<CallFault> faults_;

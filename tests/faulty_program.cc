@@ -2,9 +2,12 @@
 // tests that kill it at each step (tests/faulty_calls.h):
 //   PLOVIK_FAULT         the faults, "KIND:N:ACTION" parted by commas (see parse_faults)
 //   PLOVIK_FAULT_COUNTS  a file that gets one line "KIND COUNT" per kind called, at the end
+//   PLOVIK_FAULT_LOG     a file that gets one line "KIND<TAB>FILE" per fault carried out, at the
+//                        end (none when the fault ended the process)
 // The run itself is the program's (run_from_host).
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "app/run.h"
 #include "host/host.h"
@@ -30,10 +33,12 @@ int main(int argc, char** argv) {
   const int status = run_from_host(argc, argv);
 
   host::use_windows_calls(nullptr);
-  const std::string counts = variable(L"PLOVIK_FAULT_COUNTS");
-  if (!counts.empty()) {
-    if (FILE* f = std::fopen(counts.c_str(), "w")) {
-      for (const auto& [kind, n] : faulty.counts) std::fprintf(f, "%s %ld\n", kind.c_str(), n);
+  for (const auto& [name, text] : {std::pair{L"PLOVIK_FAULT_COUNTS", faulty.counts_text()},
+                                   std::pair{L"PLOVIK_FAULT_LOG", faulty.hits_text()}}) {
+    const std::string path = variable(name);
+    if (path.empty()) continue;
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+      std::fputs(text.c_str(), f);
       std::fclose(f);
     }
   }

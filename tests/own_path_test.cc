@@ -34,7 +34,16 @@ std::string interpreter() {
 
 }  // namespace
 
-TEST(OwnPath, TheLogBesideTheProgramHoweverItWasStarted) {
+// With /proc, and without it.
+class OwnPath : public testing::TestWithParam<bool> {};
+
+TEST_P(OwnPath, TheLogBesideTheProgramHoweverItWasStarted) {
+  const bool hide_proc = GetParam();
+  // The sanitizers read their options, the memory map and the threads from /proc: a sanitizer
+  // build runs the program with /proc only.
+  if (hide_proc && std::getenv("ASAN_OPTIONS") != nullptr) {
+    GTEST_SKIP() << "a sanitizer build's program needs /proc";
+  }
   TempDir top;
   for (const char* d : {"bin", "links", "elsewhere"}) make_dir(top / d);
   std::filesystem::copy_file(PLOVIK_BINARY, top / "bin/plovik");
@@ -73,18 +82,17 @@ TEST(OwnPath, TheLogBesideTheProgramHoweverItWasStarted) {
        started(top / "links/plovik", {"5"}, "/usr/bin:/bin")},
       {"the dynamic loader", started(loader, {top / "bin/plovik", "5"}, "/usr/bin:/bin")},
   };
-  for (const bool hide_proc : {false, true}) {
-    // The sanitizers read their options, the memory map and the threads from /proc: a sanitizer
-    // build runs the program with /proc only.
-    if (hide_proc && std::getenv("ASAN_OPTIONS") != nullptr) continue;
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (hide_proc ? ", without /proc" : ", with /proc"));
-      ProgramRun run = c.run;
-      run.hide_proc = hide_proc;
-      const ProgramOutcome got = run_program(run);
-      if (got.status == 125) GTEST_SKIP() << "no mount namespace may be made here";
-      EXPECT_EQ(got.status, 0);
-      EXPECT_EQ(got.out, want.out);
-    }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run = c.run;
+    run.hide_proc = hide_proc;
+    const ProgramOutcome got = run_program(run);
+    if (got.status == 125) GTEST_SKIP() << "no mount namespace may be made here";
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.out, want.out);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(, OwnPath, testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "WithoutProc" : "WithProc");
+});

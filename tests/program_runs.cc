@@ -10,10 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -149,26 +147,3 @@ ProgramOutcome run_program(const ProgramRun& run) {
   if (outcome.status == 127) ADD_FAILURE() << "could not start " << start.file;
   return outcome;
 }
-
-void run_in_parallel(std::size_t n, const std::function<void(std::size_t)>& fn) {
-  const std::size_t threads =
-      std::min<std::size_t>({8, std::max(2u, std::thread::hardware_concurrency()), n});
-  std::atomic<std::size_t> next{0};
-  std::vector<std::thread> pool;
-  for (std::size_t t = 0; t < threads; ++t) {
-    pool.emplace_back([&] {
-      for (std::size_t i; (i = next++) < n;) fn(i);
-    });
-  }
-  for (std::thread& thread : pool) thread.join();
-}
-
-std::map<std::string, long> read_call_counts(const std::string& counts_file) {
-  std::map<std::string, long> counts;
-  std::ifstream in(counts_file);
-  std::string kind;
-  long count = 0;
-  while (in >> kind >> count) counts[kind] = count;
-  return counts;
-}
-

@@ -1,10 +1,9 @@
 // Runs of the built program on POSIX hosts, the one way the tests start it: with its standard
 // output in a pipe and a deadline, and as a test asks, under faketime, with system calls made to
 // fail by the preloaded fault library (tests/fault_inject.c), killed at a chosen moment, without
-// /proc or as another user; and many at once. run_binary (tests/test_util.h) is a run of these.
+// /proc or as another user. run_binary (tests/test_util.h) is a run of these.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,9 +35,3 @@ struct ProgramOutcome {
 // for its end. The program is named in its argv[0] as `run.program` names it; under faketime,
 // by the path it was found at.
 ProgramOutcome run_program(const ProgramRun& run);
-
-// Runs fn(0) to fn(n - 1) on a few threads (at most 8).
-void run_in_parallel(std::size_t n, const std::function<void(std::size_t)>& fn);
-
-// The calls of each kind a run made, as the fault library counted them in `counts_file`.
-std::map<std::string, long> read_call_counts(const std::string& counts_file);

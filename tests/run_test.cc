@@ -80,18 +80,23 @@ TEST(Run, AMonthWithFeesGetsTheReportAndEndsWithZero) {
   TempDir dir;
   write_file(dir / "MOSDAK.TEL",
              record(5, 7, 0, 10, 0, 40) + record(5, 21, 0, 2, 40, 10) + record(4, 8, 0, 20, 0, 70));
-  // Telephone charge, call minutes, service charge, logins, early logins.
-  const MonthTally may{50, 14, 260, 2, 1};
-  const MonthTally april{70, 21, 400, 1, 1};
+  const MonthTally may{.phone_charge = 50, .call_minutes = 14, .service_charge = 260,
+                       .logins = 2, .early_logins = 1};
+  const MonthTally april{.phone_charge = 70, .call_minutes = 21, .service_charge = 400,
+                         .logins = 1, .early_logins = 1};
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
     host::Date date;
     MonthReport want;  // what the report shows after the banner
   } cases[] = {
-      {"another month than the clock's: 31 days", {"05"}, {7, 1}, {5, 31, may, april, false}},
-      {"the clock's month: the days until today", {}, {5, 20}, {5, 20, may, april, false}},
-      {"no month before it", {"4"}, {7, 1}, {4, 31, april, {}, true}},
+      {"another month than the clock's: 31 days", {"05"}, {7, 1},
+       {.selected_month = 5, .day_divisor = 31, .this_month = may, .last_month = april}},
+      {"the clock's month: the days until today", {}, {5, 20},
+       {.selected_month = 5, .day_divisor = 20, .this_month = may, .last_month = april}},
+      {"no month before it", {"4"}, {7, 1},
+       {.selected_month = 4, .day_divisor = 31, .this_month = april, .last_month = {},
+        .no_previous = true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,8 +112,14 @@ TEST(Run, AMonthWithFeesGetsTheReportAndEndsWithZero) {
 TEST(Run, TheSummaryWithTheReport) {
   TempDir dir;
   write_file(dir / "MOSDAK.TEL", record(5, 7, 0, 10, 0, 40) + record(4, 8, 0, 20, 0, 70));
-  const MonthTally may{40, 11, 200, 1, 1};
-  const MonthTally april{70, 21, 400, 1, 1};
+  const MonthTally may{.phone_charge = 40, .call_minutes = 11, .service_charge = 200,
+                       .logins = 1, .early_logins = 1};
+  const MonthTally april{.phone_charge = 70, .call_minutes = 21, .service_charge = 400,
+                         .logins = 1, .early_logins = 1};
+  const MonthReport may_report{.selected_month = 5, .day_divisor = 31, .this_month = may,
+                               .last_month = april};
+  const MonthReport april_report{.selected_month = 4, .day_divisor = 31, .this_month = april,
+                                 .last_month = {}, .no_previous = true};
   struct Case {
     const char* name;
     std::string settings;
@@ -117,10 +128,9 @@ TEST(Run, TheSummaryWithTheReport) {
     std::string out;
     std::string summary;  // plovik.dat after the run; an earlier one held "earlier"
   } cases[] = {
-      {"written", "\n", "5", 0, banner() + report_text({5, 31, may, april, false}),
-       summary_text({5, 31, may, april, false})},
-      {"no month before it", "\n", "4", 0, banner() + report_text({4, 31, april, {}, true}),
-       summary_text({4, 31, april, {}, true})},
+      {"written", "\n", "5", 0, banner() + report_text(may_report), summary_text(may_report)},
+      {"no month before it", "\n", "4", 0, banner() + report_text(april_report),
+       summary_text(april_report)},
       {"a run that fails", "\n", "6", 1, banner() + text(texts::kNoMonth), "earlier"},
       {"cannot be written", "missing/\n", "5", 1, banner() + summary_message("missing/plovik.dat"),
        "earlier"},

@@ -3,17 +3,20 @@
 // What the tests share on every host; tests/test_util_posix.cc and tests/test_util_windows.cc
 // hold what differs.
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "app/run.h"
 #include "report/report.h"
 #include "report/texts.h"
+#include "tests/reliability.h"
 
 TextFile open_log(const std::string& path) {
   host::File file;
@@ -76,10 +79,14 @@ std::string log_of(int records) {
   return log;
 }
 
-RunResult run_here(const std::string& month) {
+RunResult run_in_process(const RunInputs& inputs) {
   Output out;
-  const int status = run({{month}, fake_environment({}), {7, 1}, ""}, out);
+  const int status = run(inputs, out);
   return {status, out.bytes};
+}
+
+RunResult run_here(const std::string& month) {
+  return run_in_process({{month}, fake_environment({}), {7, 1}, ""});
 }
 
 Environment fake_environment(std::map<std::string, std::string> variables) {
@@ -88,6 +95,21 @@ Environment fake_environment(std::map<std::string, std::string> variables) {
     if (it == variables.end()) return std::nullopt;
     return it->second;
   };
+}
+
+std::string case_name(const std::string& description) {
+  std::string name;
+  bool word_start = true;
+  for (const char c : description) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0) {
+      name.push_back(word_start ? static_cast<char>(std::toupper(byte)) : c);
+      word_start = false;
+    } else if (c != '\'') {
+      word_start = true;
+    }
+  }
+  return name;
 }
 
 std::string banner() { return text(texts::kBanner); }
@@ -102,44 +124,24 @@ std::string summary_message(const std::string& path) {
   return text(texts::kSummaryFailHead) + path + text(texts::kSummaryFailTail);
 }
 
-void expect_nothing_changed(const FaultedRun& run, const FaultBaseline& base) {
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, base.clean);
-  EXPECT_EQ(run.state, base.new_state);
-}
-
-void expect_log_fault(const FaultedRun& run, const FaultBaseline& base) {
-  if (reported(run, base)) {
-    EXPECT_EQ(run.state, base.new_state);
-    return;
+void run_in_parallel(std::size_t n, const std::function<void(std::size_t)>& fn) {
+  const std::size_t threads =
+      std::min<std::size_t>({8, std::max(2u, std::thread::hardware_concurrency()), n});
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> pool;
+  for (std::size_t t = 0; t < threads; ++t) {
+    pool.emplace_back([&] {
+      for (std::size_t i; (i = next++) < n;) fn(i);
+    });
   }
-  EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(run.out == text(texts::kNoLog) || run.out == banner() + text(texts::kLogUnreadable))
-      << run.out;
-  EXPECT_EQ(run.state, base.old_state);
+  for (std::thread& thread : pool) thread.join();
 }
 
-void expect_settings_fault(const FaultedRun& run, const FaultBaseline& base) {
-  EXPECT_TRUE(reported(run, base)) << run.out;
-  EXPECT_TRUE(run.state == base.new_state || run.state == base.old_state) << run.state;
-}
-
-void expect_summary_fault(const FaultedRun& run, const FaultBaseline& base) {
-  if (reported(run, base)) {
-    EXPECT_EQ(run.state, base.new_state);
-    return;
-  }
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, banner() + summary_message(base.shown_path));
-  EXPECT_EQ(run.state, base.old_state);
-}
-
-void print_fault_figures(const std::map<std::string, std::size_t>& per_kind) {
-  std::string figures;
-  std::size_t total = 0;
-  for (const auto& [kind, n] : per_kind) {
-    figures += " " + kind + " " + std::to_string(n);
-    total += n;
-  }
-  std::cout << "faults injected: " << total << ";" << figures << "\n";
+std::map<std::string, long> read_call_counts(const std::string& counts_file) {
+  std::map<std::string, long> counts;
+  std::ifstream in(fs_path(counts_file));
+  std::string kind;
+  long count = 0;
+  while (in >> kind >> count) counts[kind] = count;
+  return counts;
 }

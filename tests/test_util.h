@@ -2,7 +2,9 @@
 // program.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,11 +14,18 @@
 #include "report/output.h"
 #include "tally/locate.h"
 
+struct RunInputs;  // app/run.h
+
 // One of the program's texts (report/texts.h) as a string of its bytes.
 template <class Text>
 std::string text(const Text& t) {
   return std::string(t.view());
 }
+
+// A case's description as the name of its test, for a table of cases run as one test each (a
+// parameterised test): each word capitalised, all but letters and digits left out ("the clock's
+// month, its days" gives "TheClocksMonthItsDays").
+std::string case_name(const std::string& description);
 
 // The banner's bytes, as every run that finds the log prints them first.
 std::string banner();
@@ -29,41 +38,9 @@ std::string report_text(const MonthReport& report);
 std::string summary_message(const std::string& path);
 
 // Names in `dir` of the temporary files that a summary's replacement leaves behind when it is cut
-// short: ".plovik.dat.XXXXXX" (any case) on POSIX, "*.tmp" on Windows.
+// short: ".plovik.dat.XXXXXX" on POSIX (".real.dat.XXXXXX" beside real.dat where plovik.dat is a
+// link to it; any case), "*.tmp" on Windows.
 std::vector<std::string> temporary_files(const std::string& dir);
-
-// The rules of the fault sweeps on both hosts, where each call of a run fails in turn. `out` and
-// `status` are the faulted run's, `state` the summary's state after it (its bytes, and where the
-// host keeps them its marks); `clean` is what a run without the fault printed, `old_state` and
-// `new_state` the summary's state before a run and after one without the fault.
-struct FaultedRun {
-  int status;
-  const std::string& out;
-  const std::string& state;
-};
-struct FaultBaseline {
-  const std::string& clean;
-  const std::string& old_state;
-  const std::string& new_state;
-  const std::string& shown_path;  // the summary's path as its failure message shows it
-};
-// Whether the faulted run gave the report and status 0, as a run without the fault does.
-inline bool reported(const FaultedRun& run, const FaultBaseline& base) {
-  return run.status == 0 && run.out == base.clean;
-}
-// A fault that passes changes nothing.
-void expect_nothing_changed(const FaultedRun& run, const FaultBaseline& base);
-// A hard fault of the log, or of what finds it: the report and the new summary, or status 1 and
-// the log's message with the old summary.
-void expect_log_fault(const FaultedRun& run, const FaultBaseline& base);
-// A hard fault of the settings: they are taken as none, so no message, and the summary the old
-// or the new.
-void expect_settings_fault(const FaultedRun& run, const FaultBaseline& base);
-// A hard fault of the summary: the report and the new summary, or status 1 and the summary's
-// message with the old summary.
-void expect_summary_fault(const FaultedRun& run, const FaultBaseline& base);
-// Prints "faults injected: N;" and the count of each kind.
-void print_fault_figures(const std::map<std::string, std::size_t>& per_kind);
 
 // The contents of an old summary that a run replaces, in the tests that look for it afterwards.
 inline const std::string kOldSummary = "old summary\r\n";
@@ -121,11 +98,17 @@ std::string log_of(int records);
 // An environment with just these variables.
 Environment fake_environment(std::map<std::string, std::string> variables);
 
+// Runs fn(0) to fn(n - 1) on a few threads (at most 8).
+void run_in_parallel(std::size_t n, const std::function<void(std::size_t)>& fn);
+
 // What a run gave, in process or of the built program: its exit status and its standard output.
 struct RunResult {
   int status;
   std::string out;
 };
+
+// A whole run in process with `inputs`: its status and what it printed.
+RunResult run_in_process(const RunInputs& inputs);
 
 // A whole run in process, in the current directory, with no environment, on 1 July: the log and
 // the settings are those of the current directory.

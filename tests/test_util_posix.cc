@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/program_runs.h"
+#include "tests/reliability.h"
 #include "tests/test_util.h"
 #include "tests/test_util_posix.h"
 
@@ -136,7 +137,82 @@ std::vector<std::string> temporary_files(const std::string& dir) {
   for (const std::string& name : list_dir(dir)) {
     std::string lower = name;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.rfind(".plovik.dat.", 0) == 0) found.push_back(name);
+    if (lower.rfind(".", 0) == 0 && lower.find(".dat.") != std::string::npos) found.push_back(name);
   }
   return found;
 }
+
+// The reliability runs' host (tests/reliability.h): the built program with the fault library
+// preloaded, each run a process of its own.
+
+FaultyOutcome run_faulty(const FaultyRun& run) {
+  ProgramRun program;
+  static_cast<BinaryOptions&>(program) = run;
+  program.fault = run.fault;
+  program.kill_after_us = run.kill_after_us;
+  if (!run.counts_file.empty()) {
+    program.preload = true;
+    program.environment["PLOVIK_FAULT_COUNTS"] = run.counts_file;
+  }
+  if (!run.fault_log.empty()) {
+    program.preload = true;
+    program.environment["PLOVIK_FAULT_LOG"] = run.fault_log;
+  }
+  const ProgramOutcome outcome = run_program(program);
+  FaultyOutcome faulty;
+  faulty.status = outcome.status;
+  faulty.hung = outcome.hung;
+  faulty.killed = !outcome.hung && outcome.signal == SIGKILL;
+  faulty.out = outcome.out;
+  if (outcome.signal != 0 && !faulty.killed && !faulty.hung) {
+    ADD_FAILURE() << "the program ended by signal " << outcome.signal << " (fault "
+                  << (run.fault.empty() ? "none" : run.fault) << ")";
+  }
+  return faulty;
+}
+
+void for_each_run(std::size_t n, const std::function<void(std::size_t)>& fn) {
+  run_in_parallel(n, fn);
+}
+
+// EIO everywhere, the error each kind of call gives most often, and the transient ones where the
+// call can give them.
+std::vector<std::string> sweep_actions(const std::string& kind) {
+  auto among = [&](std::initializer_list<const char*> kinds) {
+    return std::any_of(kinds.begin(), kinds.end(), [&](const char* k) { return kind == k; });
+  };
+  std::vector<std::string> actions = {"EIO"};
+  if (among({"write", "fsync", "close", "mkstemp", "rename"})) actions.push_back("ENOSPC");
+  if (among({"open", "opendir", "mkstemp", "rename", "lstat", "stat", "readlink", "realpath",
+             "fchmod"})) {
+    actions.push_back("EACCES");
+  }
+  if (among({"open", "read", "pread", "write", "fsync", "close", "opendir", "mkstemp"})) {
+    actions.push_back("EINTR");
+  }
+  if (among({"read", "pread", "write"})) actions.push_back("short");
+  return actions;
+}
+
+bool transient(const std::string& action) { return action == "EINTR" || action == "short"; }
+
+std::string log_read_kind() { return "pread"; }
+
+std::string hard_failure() { return "EIO"; }
+
+void keep_old_summary(const std::string& path) {
+  const std::filesystem::path link = path;
+  write_file((link.parent_path() / "real.dat").string(), kOldSummary);
+  std::filesystem::create_symlink("real.dat", link);
+}
+
+std::string kept_summary_state(const std::string& path) {
+  return (std::filesystem::is_symlink(path) ? "[link] " : "[no link] ") +
+         read_file(path).value_or("[none]");
+}
+
+std::string native_path(const std::string& relative) { return relative; }
+
+HeldFile::HeldFile(const std::string&, int) {}
+HeldFile::~HeldFile() = default;
+bool HeldFile::still_held() const { return false; }

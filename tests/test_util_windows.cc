@@ -1,14 +1,22 @@
 // The test helpers that differ on Windows. Paths are UTF-8, as the program holds them.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
+#include "app/run.h"
+#include "host/host.h"
+#include "host/windows_calls.h"
+#include "tests/faulty_calls.h"
+#include "tests/reliability.h"
 #include "tests/test_util.h"
+#include "tests/test_util_windows.h"
 
 namespace {
 
@@ -119,10 +127,18 @@ UnreadableFile::~UnreadableFile() {
 
 namespace {
 
-// Starts `application` with its standard output and error in pipes, and waits for it to end.
+// Handles that a started program inherits are made, and the program started, one thread at a
+// time: a program started by another thread at the same time would inherit this one's pipe, and
+// hold it open.
+std::mutex starting;
+
+// Starts `application` with its standard output and error in pipes, and waits for it to end;
+// ended by TerminateProcess after `kill_after_ms` unless that is negative (`killed` says whether
+// it was).
 RunResult start_program(const std::wstring& application, std::wstring command,
                         std::wstring environment, const std::string& directory,
-                        std::string& errors) {
+                        std::string& errors, long kill_after_ms, bool& killed) {
+  std::unique_lock<std::mutex> lock(starting);
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE out_read = nullptr, out_write = nullptr, err_read = nullptr, err_write = nullptr;
   if (!CreatePipe(&out_read, &out_write, &inherit, 0) ||
@@ -144,12 +160,18 @@ RunResult start_program(const std::wstring& application, std::wstring command,
                      CREATE_UNICODE_ENVIRONMENT, environment.data(), dir.c_str(), &startup, &process);
   CloseHandle(out_write);
   CloseHandle(err_write);
+  lock.unlock();
   RunResult result{-1, {}};
+  killed = false;
   if (!started) {
     CloseHandle(out_read);
     CloseHandle(err_read);
     ADD_FAILURE() << "could not start the program: error " << GetLastError();
     return result;
+  }
+  if (kill_after_ms >= 0 &&
+      WaitForSingleObject(process.hProcess, static_cast<DWORD>(kill_after_ms)) == WAIT_TIMEOUT) {
+    killed = TerminateProcess(process.hProcess, 137) != 0;
   }
   char buffer[4096];
   DWORD n = 0;
@@ -178,7 +200,10 @@ std::optional<std::string> from_sjis(const std::string& cp932) {
   }
 }
 
-RunResult run_binary(const BinaryOptions& options) {
+namespace {
+
+// The built program (or `options.program`) started as run_binary starts it.
+RunResult run_windows_program(const BinaryOptions& options, long kill_after_ms, bool& killed) {
   std::map<std::string, std::string> vars;
   // What a Windows program needs of its environment, then the test's own.
   for (const char* name : {"SystemRoot", "windir", "TEMP", "TMP", "USERPROFILE", "WINEPREFIX",
@@ -215,11 +240,19 @@ RunResult run_binary(const BinaryOptions& options) {
   // and no other failure, is tried again.
   for (int attempt = 0;; ++attempt) {
     std::string errors;
-    const RunResult result = start_program(application, command, block, options.directory, errors);
+    const RunResult result =
+        start_program(application, command, block, options.directory, errors, kill_after_ms, killed);
     std::fputs(errors.c_str(), stderr);
     const bool wine_failed = errors.find("failed to map the shared user data") != std::string::npos;
     if (!wine_failed || attempt == 2) return result;
   }
+}
+
+}  // namespace
+
+RunResult run_binary(const BinaryOptions& options) {
+  bool killed = false;
+  return run_windows_program(options, -1, killed);
 }
 
 std::string piped(const std::string& text) {
@@ -239,4 +272,182 @@ std::vector<std::string> temporary_files(const std::string& dir) {
     if (name.find(".tmp") != std::string::npos) found.push_back(name);
   }
   return found;
+}
+
+// The reliability runs' host (tests/reliability.h): a run that a fault or the test ends is
+// plovik_faulty.exe (or plovik.exe, for no fault), a process of its own; any other run is made in
+// process through the same table of calls, one after the other, far quicker than a start under
+// wine.
+
+FakeProcess fake_process(const std::vector<std::string>& arguments,
+                         std::map<std::string, std::string> variables, const std::string& date) {
+  FakeProcess p;
+  std::wstring line = L"plovik.exe";
+  for (const std::string& a : arguments) line += L" " + quote_argument(widen(a, CP_UTF8));
+  p.command_line = line;
+  p.environment = std::move(variables);
+  p.module_path = L"C:\\no-such-folder\\plovik.exe";
+  if (!date.empty()) {
+    SYSTEMTIME day{};
+    day.wYear = static_cast<WORD>(std::stoi(date.substr(0, 4)));
+    day.wMonth = static_cast<WORD>(std::stoi(date.substr(5, 2)));
+    day.wDay = static_cast<WORD>(std::stoi(date.substr(8, 2)));
+    day.wHour = 12;
+    p.date = day;
+  }
+  return p;
+}
+
+RunResult run_through(FaultyCalls& calls, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv_text = {"plovik.exe"};
+  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  host::use_windows_calls(&calls.table);
+  RunInputs inputs;
+  inputs.arguments = host::arguments(static_cast<int>(argv.size()), argv.data());
+  inputs.environment = [](const char* name) { return host::environment(name); };
+  inputs.date = host::local_date();
+  inputs.program_path = host::program_path(argv[0]);
+  const RunResult result = run_in_process(inputs);
+  host::use_windows_calls(nullptr);
+  return result;
+}
+
+FaultyOutcome run_faulty(const FaultyRun& run) {
+  FaultyOutcome outcome;
+  if (run.own_process || run.kill_after_us >= 0) {
+    BinaryOptions options = run;
+    const bool faulty = !run.fault.empty() || !run.counts_file.empty() || !run.fault_log.empty();
+    if (faulty) options.program = PLOVIK_FAULTY;
+    if (!run.fault.empty()) options.environment["PLOVIK_FAULT"] = run.fault;
+    if (!run.counts_file.empty()) options.environment["PLOVIK_FAULT_COUNTS"] = run.counts_file;
+    if (!run.fault_log.empty()) options.environment["PLOVIK_FAULT_LOG"] = run.fault_log;
+    bool terminated = false;
+    const long kill_after_ms = run.kill_after_us < 0 ? -1 : run.kill_after_us / 1000;
+    const RunResult r = run_windows_program(options, kill_after_ms, terminated);
+    outcome.killed = terminated || (faulty && r.status == static_cast<int>(kKilledStatus));
+    outcome.status = outcome.killed ? -1 : r.status;
+    outcome.out = r.out;
+    return outcome;
+  }
+  FaultyCalls calls(parse_faults(run.fault), fake_process(run.arguments, run.environment, run.date));
+  {
+    ScopedChdir in(run.directory);
+    const RunResult r = run_through(calls, run.arguments);
+    outcome.status = r.status;
+    outcome.out = piped(r.out);
+  }
+  if (!run.counts_file.empty()) write_file(run.counts_file, calls.counts_text());
+  if (!run.fault_log.empty()) write_file(run.fault_log, calls.hits_text());
+  return outcome;
+}
+
+void for_each_run(std::size_t n, const std::function<void(std::size_t)>& fn) {
+  for (std::size_t i = 0; i < n; ++i) fn(i);
+}
+
+namespace {
+
+// The calls that wait for a file that another program holds.
+bool waits(const std::string& kind) {
+  for (const char* k : {"create_file", "get_file_attributes", "set_file_attributes",
+                        "move_file_ex", "delete_file"}) {
+    if (kind == k) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Every call fails for good with each of the errors Windows gives a program on its files; those
+// that wait fail for a moment with each of the errors of a file held; reads and writes are cut
+// short. The clock cannot fail.
+std::vector<std::string> sweep_actions(const std::string& kind) {
+  if (kind == "get_local_time") return {};
+  std::vector<std::string> actions;
+  for (DWORD e : {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ERROR_DISK_FULL,
+                  ERROR_HANDLE_DISK_FULL, ERROR_IO_DEVICE, ERROR_LOCK_VIOLATION}) {
+    actions.push_back(std::to_string(e));
+  }
+  if (waits(kind)) {
+    for (DWORD e : {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION}) {
+      actions.push_back("~" + std::to_string(e));
+    }
+  }
+  if (kind == "read_file" || kind == "write_file") actions.push_back("short");
+  return actions;
+}
+
+bool transient(const std::string& action) { return action == "short" || action[0] == '~'; }
+
+std::string log_read_kind() { return "read_file"; }
+
+std::string hard_failure() { return std::to_string(ERROR_IO_DEVICE); }
+
+namespace {
+
+constexpr DWORD kMarks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY |
+                         FILE_ATTRIBUTE_SYSTEM;
+
+}  // namespace
+
+void keep_old_summary(const std::string& path) {
+  write_file(path, kOldSummary);
+  SetFileAttributesW(fs_path(path).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+}
+
+std::string kept_summary_state(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(fs_path(path).c_str());
+  return read_file(path).value_or("[none]") + " marks " +
+         (attributes == INVALID_FILE_ATTRIBUTES ? "[none]" : std::to_string(attributes & kMarks));
+}
+
+std::string native_path(const std::string& relative) {
+  std::string native = relative;
+  std::replace(native.begin(), native.end(), '/', '\\');
+  return native;
+}
+
+HeldFile::HeldFile(const std::string& path, int ms) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  std::unique_lock<std::mutex> lock(starting);
+  if (!CreatePipe(&read, &write, &inherit, 0)) return;
+  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = write;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  const std::wstring program = widen(PLOVIK_HOLD, CP_UTF8);
+  std::wstring command = quote_argument(program) + L" " + quote_argument(widen(path, CP_UTF8)) +
+                         L" " + std::to_wstring(ms);
+  PROCESS_INFORMATION info{};
+  const BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, nullptr, &startup, &info);
+  CloseHandle(write);
+  lock.unlock();
+  if (started) {
+    CloseHandle(info.hThread);
+    holder = info.hProcess;
+    char said[8] = {};
+    DWORD n = 0;
+    ReadFile(read, said, 4, &n, nullptr);
+    held = std::string(said, n) == "held";
+  }
+  CloseHandle(read);
+  if (!held) ADD_FAILURE() << "plovik_hold could not hold " << path;
+}
+
+HeldFile::~HeldFile() {
+  if (holder == nullptr) return;
+  TerminateProcess(holder, 0);
+  WaitForSingleObject(holder, INFINITE);
+  CloseHandle(holder);
+}
+
+bool HeldFile::still_held() const {
+  return holder != nullptr && WaitForSingleObject(holder, 0) == WAIT_TIMEOUT;
 }
