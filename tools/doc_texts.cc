@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <regex>
 #include <vector>
 
 namespace doc_texts {
@@ -133,8 +132,12 @@ std::string with_break_points(std::string_view line, bool pauses) {
 }
 
 bool is_font_macro(std::string_view line) {
-  static const std::regex font_macro("^\\.(B|I|BR|BI|IB|IR|RB|RI)( .*)?$");
-  return std::regex_match(line.begin(), line.end(), font_macro);
+  for (std::string_view macro : {".B", ".I", ".BR", ".BI", ".IB", ".IR", ".RB", ".RI"}) {
+    if (starts_with(line, macro) && (line.size() == macro.size() || line[macro.size()] == ' ')) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // ---- Debian's documents -------------------------------------------------------------------------
@@ -184,19 +187,33 @@ std::string_view stripped(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") + 1 - first);
 }
 
+// An address: no space and no angle bracket, and an @ with something on each side of it.
+bool is_address(std::string_view text) {
+  if (text.find_first_of("<> ") != std::string_view::npos) return false;
+  const std::size_t at = text.find('@', 1);
+  return at != std::string_view::npos && at + 1 < text.size();
+}
+
+// "Name <address>", "<address>" or "address"; anything else is not valid.
 Contact split_contact(std::string_view text) {
-  static const std::regex named("^([^<>]*[^<> ])[ ]*<([^<> ]+@[^<> ]+)>$");
-  static const std::regex bare("^<?([^<> ]+@[^<> ]+)>?$");
   text = stripped(text);
-  std::match_results<std::string_view::const_iterator> match;
   Contact contact;
-  if (std::regex_match(text.begin(), text.end(), match, named)) {
-    contact.name = match[1];
-    contact.address = match[2];
-  } else if (std::regex_match(text.begin(), text.end(), match, bare)) {
-    contact.address = match[1];
-  } else if (!text.empty()) {
-    contact.valid = false;
+  const std::size_t open = text.find('<');
+  if (text.empty()) {
+    // no one
+  } else if (open != std::string_view::npos && open > 0 && text.ends_with('>') &&
+             is_address(text.substr(open + 1, text.size() - open - 2)) &&
+             text.substr(0, open).find('>') == std::string_view::npos) {
+    contact.name = stripped(text.substr(0, open));
+    contact.address = text.substr(open + 1, text.size() - open - 2);
+  } else {
+    if (text.starts_with('<')) text.remove_prefix(1);
+    if (text.ends_with('>')) text.remove_suffix(1);
+    if (is_address(text)) {
+      contact.address = text;
+    } else {
+      contact.valid = false;
+    }
   }
   return contact;
 }
@@ -280,22 +297,56 @@ Made debian_copyright(std::string_view license) {
   return {joined(lines), ""};
 }
 
+namespace {
+
+// A changelog entry's heading, "## VERSION (YYYY-MM-DD)".
+struct Heading {
+  bool found = false;
+  std::string_view version;
+  struct { int year; unsigned month, day; } date{};
+};
+
+Heading heading_of(std::string_view line) {
+  Heading heading;
+  if (!starts_with(line, "## ")) return heading;
+  line.remove_prefix(3);
+  const std::size_t space = line.find(' ');
+  const std::string_view date = space == std::string_view::npos ? "" : line.substr(space);
+  // " (YYYY-MM-DD)"
+  if (space == 0 || date.size() != 13 || !starts_with(date, " (") || !date.ends_with(')') ||
+      date[6] != '-' || date[9] != '-') {
+    return heading;
+  }
+  int fields[3] = {0, 0, 0};
+  const std::size_t starts[3] = {2, 7, 10}, sizes[3] = {4, 2, 2};
+  for (int f = 0; f < 3; ++f) {
+    for (char c : date.substr(starts[f], sizes[f])) {
+      if (c < '0' || c > '9') return heading;
+      fields[f] = fields[f] * 10 + (c - '0');
+    }
+  }
+  heading.found = true;
+  heading.version = line.substr(0, space);
+  heading.date = {fields[0], static_cast<unsigned>(fields[1]), static_cast<unsigned>(fields[2])};
+  return heading;
+}
+
+}  // namespace
+
 Made debian_changelog(std::string_view changelog, std::string_view version,
                       std::string_view maintainer) {
-  static const std::regex heading("^## ([^ ]+) \\(([0-9]{4})-([0-9]{2})-([0-9]{2})\\)$");
   std::vector<std::string> entries;
   std::string trailer, newest;
   for (std::string_view line : document_lines(changelog)) {
-    std::match_results<std::string_view::const_iterator> match;
-    if (std::regex_match(line.begin(), line.end(), match, heading)) {
+    const Heading heading = heading_of(line);
+    if (heading.found) {
       if (!trailer.empty()) entries.insert(entries.end(), {"", trailer, ""});
-      if (newest.empty()) newest = match[1];
-      const int year = std::stoi(match[2]);
-      const unsigned month = std::stoul(match[3]), day = std::stoul(match[4]);
+      if (newest.empty()) newest = heading.version;
+      const auto [year, month, day] = heading.date;
       if (month < 1 || month > 12 || day < 1 || day > 31) {
         return {"", "CHANGELOG.md: no such date: " + std::string(line)};
       }
-      entries.insert(entries.end(), {"plovik (" + std::string(match[1]) + ") unstable; urgency=medium", ""});
+      entries.insert(entries.end(), {"plovik (" + std::string(heading.version) + ") unstable; urgency=medium", ""});
       trailer = " -- " + std::string(maintainer) + "  " + debian_date(year, month, day);
     } else if (starts_with(line, "## ")) {
       return {"", "CHANGELOG.md: a heading that is not \"## VERSION (YYYY-MM-DD)\": " +
