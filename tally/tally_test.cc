@@ -409,8 +409,6 @@ const PassEndCase kPassEnds[] = {
      1000, 200},
 };
 
-}  // namespace
-
 // The first pass ends after the first zero fee, the second where a read of its runs into the end
 // of the data (here a Ctrl-Z in a month field); the walk goes on with the other pass until both
 // have ended. A read error between the two ends is the unreadable pass's alone: the run then
@@ -466,3 +464,5 @@ TEST_P(TallyLogPassEnds, EachPassEndsByItsOwnRule) {
 
 INSTANTIATE_TEST_SUITE_P(, TallyLogPassEnds, testing::ValuesIn(kPassEnds),
                          [](const auto& info) { return case_name(info.param.name); });
+
+}  // namespace

@@ -142,8 +142,6 @@ std::vector<Case> damaged_logs() {
   };
 }
 
-}  // namespace
-
 class DamagedLogs : public testing::TestWithParam<Case> {};
 
 TEST_P(DamagedLogs, EachGetsTheReportOrAMessage) {
@@ -179,3 +177,5 @@ TEST_P(DamagedLogs, EachGetsTheReportOrAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(, DamagedLogs, testing::ValuesIn(damaged_logs()),
                          [](const auto& info) { return case_name(info.param.name); });
+
+}  // namespace

@@ -51,8 +51,6 @@ std::vector<ClockCase> clock_cases() {
   };
 }
 
-}  // namespace
-
 class EndToEndClock : public testing::TestWithParam<ClockCase> {};
 
 TEST_P(EndToEndClock, TheClockTheArgumentsAndTheStatus) {
@@ -67,6 +65,8 @@ TEST_P(EndToEndClock, TheClockTheArgumentsAndTheStatus) {
 
 INSTANTIATE_TEST_SUITE_P(, EndToEndClock, testing::ValuesIn(clock_cases()),
                          [](const auto& info) { return case_name(info.param.name); });
+
+}  // namespace
 
 TEST(EndToEnd, FindsTheLogBesideTheProgram) {
   TempDir dir;
