@@ -15,19 +15,6 @@ std::string shown(const host::Output& output, bool colours) {
   return host::to_utf8(host::console_text(output, colours));
 }
 
-// `bytes` less its escapes, each ESC [ ... m.
-std::string without_colours(const std::string& bytes) {
-  std::string plain;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\x1b') {
-      i = bytes.find('m', i);
-      continue;
-    }
-    plain += bytes[i];
-  }
-  return plain;
-}
-
 }  // namespace
 
 // The program's text: in UTF-16 with CR LF line ends, with its colours for a console that reads

@@ -23,17 +23,9 @@ std::string golden() {
   return bytes.value_or("");
 }
 
-// `text` without its colour codes (ESC [ ... m) and without the line ends at its end.
-std::string without_colours(const std::string& text) {
-  std::string plain;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
-      i = text.find('m', i);
-      if (i == std::string::npos) break;
-      continue;
-    }
-    plain.push_back(text[i]);
-  }
+// The report as a README shows it: without its colours and without the line ends at its end.
+std::string as_in_a_readme(const std::string& text) {
+  std::string plain = without_colours(text);
   while (!plain.empty() && plain.back() == '\n') plain.pop_back();
   return plain;
 }
@@ -71,6 +63,6 @@ TEST(Golden, TheReadmesShowTheSampleLogsReport) {
   for (const char* readme : {"README.md", "README.ja.md"}) {
     SCOPED_TRACE(readme);
     EXPECT_TEXT_EQ(sjis(readme_report(PLOVIK_SOURCE_DIR "/" + std::string(readme))),
-                   without_colours(golden()));
+                   as_in_a_readme(golden()));
   }
 }

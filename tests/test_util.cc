@@ -145,3 +145,16 @@ std::map<std::string, long> read_call_counts(const std::string& counts_file) {
   while (in >> kind >> count) counts[kind] = count;
   return counts;
 }
+
+std::string without_colours(const std::string& text) {
+  std::string plain;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+      i = text.find('m', i);
+      if (i == std::string::npos) break;
+      continue;
+    }
+    plain.push_back(text[i]);
+  }
+  return plain;
+}

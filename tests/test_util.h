@@ -116,6 +116,9 @@ RunResult run_here(const std::string& month = "5");
 
 // The program's bytes as a UTF-8 test can spell them.
 std::string sjis(const std::string& utf8);
+
+// `text` without its colour codes, each ESC [ ... m.
+std::string without_colours(const std::string& text);
 // Code page 932 bytes as UTF-8, by the host's converter; none when they are not code page 932.
 std::optional<std::string> from_sjis(const std::string& cp932);
 
