@@ -2,7 +2,8 @@
 //
 // The texts are written here as readable Japanese (the source is UTF-8) and turned into the
 // Shift-JIS (code page 932) bytes that the program's users and their tools know, at compile time,
-// by cp932::encode. A character missing from the code page table stops the build.
+// by cp932::encode. A character missing from the code page table stops the build with an error
+// that gives its code point; tools/gen_cp932_table.sh adds it.
 //
 // Placeholders: %d and %ld print a 32-bit value in decimal, %% a percent sign. fill() and print()
 // in report/output.h count them when the program is compiled, against the values given.
