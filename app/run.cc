@@ -74,17 +74,3 @@ int run(const RunInputs& inputs, Output& out) {
   print_report(out, report);
   return 0;
 }
-
-int run_from_host(int argc, char** argv) {
-  RunInputs inputs;
-  inputs.arguments = host::arguments(argc, argv);
-  inputs.environment = [](const char* name) { return host::environment(name); };
-  inputs.date = host::local_date();
-  inputs.program_path = host::program_path(argc > 0 ? argv[0] : nullptr);
-
-  Output out;
-  const int status = run(inputs, out);
-  // Shown once the summary is written; a console that closes with the program keeps the report,
-  // or the message, until a key.
-  return host::show(out, status, texts::kPressAnyKey.view());
-}

@@ -102,14 +102,16 @@ struct Date {
   int month;  // 1 to 12
   int day;    // 1 to 31
 };
-// The local date; on the page the browser's.
+// The local date. Not on the page, which gives each run the browser's date and its argument
+// itself (app/web_main.cc): the web host defines neither this nor `arguments`, and a call there
+// does not link.
 Date local_date();
 
 // On the page there is no environment: no variable is ever set.
 std::optional<std::string> environment(const char* name);
 
 // The command line after the program's name. On Windows it is taken from the system as UTF-16
-// (argv is in the ANSI code page and loses what that cannot hold).
+// (argv is in the ANSI code page and loses what that cannot hold). Not on the page (local_date).
 std::vector<std::string> arguments(int argc, char** argv);
 
 // The program's own full path, or "" when it cannot be told. Where the system cannot say (no

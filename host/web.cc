@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "host/host.h"
@@ -142,20 +141,7 @@ bool replace_file(const std::string& path, std::string_view contents) {
   return true;
 }
 
-Date local_date() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  return {tm.tm_mon + 1, tm.tm_mday};
-}
-
 std::optional<std::string> environment(const char*) { return std::nullopt; }
-
-std::vector<std::string> arguments(int argc, char** argv) {
-  std::vector<std::string> out;
-  for (int i = 1; i < argc; ++i) out.emplace_back(argv[i]);
-  return out;
-}
 
 std::string program_path(const char*) { return ""; }
 

@@ -43,7 +43,6 @@ const WindowsCalls& the_system() {
 const WindowsCalls* g_calls = nullptr;
 DWORD g_waiting_left_ms = kWaitingMs;
 
-
 }  // namespace
 
 const WindowsCalls& calls() { return g_calls != nullptr ? *g_calls : the_system(); }
@@ -91,8 +90,6 @@ void use_windows_calls(const WindowsCalls* table) {
   g_calls = table;
   g_waiting_left_ms = kWaitingMs;
 }
-
-DWORD waiting_left_ms() { return g_waiting_left_ms; }
 
 bool is_transient(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||

@@ -61,9 +61,8 @@ bool is_transient(DWORD error);
 // as the last error.
 bool retry_while_held(const std::function<bool()>& attempt);
 
-// The time for waiting in all, and what is left of it.
+// The time for waiting in all.
 inline constexpr DWORD kWaitingMs = 2000;
-DWORD waiting_left_ms();
 
 // ---- Shared by the host's files and its console ------------------------------------------------
 
