@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/dos_text.h"
 #include "host/host.h"
 #include "host/posix.h"
 
@@ -27,15 +28,6 @@ std::pair<std::string, std::string> split_path(const std::string& path) {
 }
 
 namespace {
-
-bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool exists(const std::string& path) {
   struct stat st;

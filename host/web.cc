@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/dos_text.h"
 #include "host/host.h"
 #include "host/outside_text.h"
 #include "host/web.h"
@@ -56,13 +57,6 @@ std::vector<FolderFile>& folder() {
   return files;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return lower(x) == lower(y); });
-}
-
 // The folder's file that `path` names: the exact name, otherwise the first in byte order that
 // matches without regard to ASCII case; -1 when there is none, or when `path` names another folder.
 int find(std::string_view path) {
@@ -71,7 +65,7 @@ int find(std::string_view path) {
   int found = -1;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (files[i].name == path) return static_cast<int>(i);
-    if (same_ignoring_ascii_case(files[i].name, path) &&
+    if (host::same_ignoring_ascii_case(files[i].name, path) &&
         (found < 0 || files[i].name < files[static_cast<std::size_t>(found)].name)) {
       found = static_cast<int>(i);
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "host/dos_text.h"
 #include "host/outside_text.h"
 #include "host/windows_calls.h"
 
@@ -18,16 +19,6 @@ std::size_t character_size(std::string_view text, std::size_t at) {
   const bool pair = at + 1 < text.size() && is_lead_byte(static_cast<unsigned char>(text[at])) &&
                     is_trail_byte(static_cast<unsigned char>(text[at + 1]));
   return pair ? 2 : 1;
-}
-
-std::string with_crlf(std::string_view text) {
-  std::string crlf;
-  crlf.reserve(text.size() + 64);
-  for (char c : text) {
-    if (c == '\n') crlf.push_back('\r');
-    crlf.push_back(c);
-  }
-  return crlf;
 }
 
 // `text` without its escapes: each sequence ESC [ parameters final, and a lone ESC.

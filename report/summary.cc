@@ -1,5 +1,6 @@
 #include "report/summary.h"
 
+#include "host/dos_text.h"
 #include "host/host.h"
 #include "report/output.h"
 #include "report/texts.h"
@@ -36,16 +37,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool is_delimiter(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-// Text written in text mode: every line end becomes CR LF.
-std::string with_crlf(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 16);
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  return out;
-}
 }  // namespace
 
 std::string settings_first_line(TextFile& settings) {
@@ -83,7 +74,7 @@ std::string summary_text(const MonthReport& report) {
         line.month == nullptr ? report.selected_month : report.*line.month.*line.figure;
     text += fill(line.text, {value});
   }
-  return with_crlf(text);
+  return host::with_crlf(text);
 }
 
 SummaryResult write_summary(const MonthReport& report) {
