@@ -1,6 +1,6 @@
 // Damaged logs as users send them, each run in-process for May: the report or one of the
-// program's messages, never anything else. The "Damaged logs" table of docs/testing.md lists the
-// same cases.
+// program's messages, never anything else. The table in damaged_logs() is the list of the damaged
+// logs the program has been run on, each with what the run gets (docs/testing.md points here).
 #include <algorithm>
 #include <optional>
 #include <ostream>
@@ -104,14 +104,19 @@ std::vector<Case> damaged_logs() {
   return {
       {"whole log", log, "5", Gets::report, may_report(kWholeMay, kWholeApril)},
       {"empty file", "", "5", Gets::no_month},
+      // The cut record's fee reads 0; its session counts.
       {"cut in its last record's length", cut_in_minutes, "5", Gets::report,
        may_report(cut_in_its_minutes, kWholeApril)},
+      // What was read of the fee is kept: 201 yen.
       {"cut inside its last fee", cut_in_fee, "5", Gets::report,
        may_report(cut_in_its_fee, kWholeApril)},
+      // May's first record only: each later record is read a byte further off than the one
+      // before, and its fields no longer line up; April's, one byte off, still gives its own.
       {"CR LF rewritten to LF", strip_cr(log), "5", Gets::report,
        may_report(kFirstRecordOnly, kWholeApril)},
       {"Ctrl-Z padding at the end", padded, "5", Gets::report,
        may_report(kWholeMay, kWholeApril)},
+      // 90 yen from the other records and no logins: the sessions' pass ends at once.
       {"Ctrl-Z in the first month", ctrl_z_month, "5", Gets::report,
        {.selected_month = 5, .day_divisor = 31, .this_month = {.phone_charge = 90},
         .last_month = {.phone_charge = 30}, .no_previous = true}},
@@ -119,6 +124,7 @@ std::vector<Case> damaged_logs() {
       {"only CRs", std::string(5000, '\r'), "5", Gets::no_month},
       {"only NULs", std::string(5000, '\0'), "5", Gets::no_month},
       {"random bytes", random_bytes(4096), "5", Gets::no_month},
+      // The first record alone: the shifted second record's fee reads 0.
       {"stray bytes in the second record", stray, "5", Gets::report,
        may_report(kFirstRecordOnly, std::nullopt)},
       {"a longer record layout", longer_layout(), "5", Gets::report,
@@ -132,6 +138,7 @@ std::vector<Case> damaged_logs() {
         .this_month = {.phone_charge = 29997, .call_minutes = 18120, .service_charge = 362400,
                        .logins = 3, .early_logins = 0},
         .last_month = {}, .no_previous = true}},
+      // The number wraps at 32 bits, the month at 16: May.
       {"month argument 65541", log, "65541", Gets::report,  // 65536 + 5
        may_report(kWholeMay, kWholeApril)},
       {"month argument 4294967301", log, "4294967301", Gets::report,  // 2^32 + 5
