@@ -1,6 +1,6 @@
 #include "app/run.h"
 
-#include "report/month_report.h"
+#include "report/month_figures.h"
 #include "report/report.h"
 #include "report/summary.h"
 #include "report/texts.h"
@@ -16,8 +16,8 @@ struct RunState {
   wrap::i16 today = 0;           // day of the month of the local date, read once
   wrap::i16 previous_month = 0;  // the month before the selected one: 12 before 1
   // The selected month, the day divisor, both months' totals and the no-previous flag: what the
-  // report and the summary read.
-  MonthReport report;
+  // report and the summary show.
+  MonthFigures figures;
   TextFile log;  // open, read-only, for the whole run
 };
 
@@ -40,20 +40,21 @@ int run(const RunInputs& inputs, Output& out) {
     print(out, texts::kInputError);
     return 1;
   }
-  MonthReport& report = state.report;
-  report.selected_month = inputs.arguments.empty() ? state.current_month
-                                                   : wrap::to16(leading_int(inputs.arguments[0]));
-  state.previous_month = month_before(report.selected_month);
-  report.day_divisor = report.selected_month == state.current_month ? state.today : i16{31};
+  MonthFigures& figures = state.figures;
+  figures.selected_month = inputs.arguments.empty()
+                               ? state.current_month
+                               : wrap::to16(leading_int(inputs.arguments[0]));
+  state.previous_month = month_before(figures.selected_month);
+  figures.day_divisor = figures.selected_month == state.current_month ? state.today : i16{31};
 
   // Both passes in one walk over the log; their results are looked at in the passes' order.
-  const LogTally tallied = tally_log(state.log, report.selected_month, state.previous_month,
-                                     report.this_month, report.last_month);
+  const LogTally tallied = tally_log(state.log, figures.selected_month, state.previous_month,
+                                     figures.this_month, figures.last_month);
   if (tallied.charges.status != PassStatus::ok) {
     print(out, texts::kLogUnreadable);
     return 1;
   }
-  if (report.this_month.phone_charge == 0) {
+  if (figures.this_month.phone_charge == 0) {
     print(out, texts::kNoMonth);
     return 1;
   }
@@ -61,16 +62,16 @@ int run(const RunInputs& inputs, Output& out) {
     print(out, texts::kLogUnreadable);
     return 1;
   }
-  report.no_previous = report.last_month.service_charge == 0;
+  figures.no_previous = figures.last_month.service_charge == 0;
 
-  const SummaryResult summary = write_summary(report);
+  const SummaryResult summary = write_summary(figures);
   if (summary.status == SummaryStatus::cannot_write) {
-    print(out, texts::kSummaryFailHead);
+    print(out, texts::kRed);
     print_outside(out, summary.path);
-    print(out, texts::kSummaryFailTail);
+    print(out, texts::kCannotWrite);
     return 1;
   }
 
-  print_report(out, report);
+  print_report(out, figures);
   return 0;
 }

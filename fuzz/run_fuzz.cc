@@ -139,18 +139,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The log is a readable file: the run fails only for a month without charges or a summary
   // that cannot be written.
   const bool summary_failed =
-      has_settings && starts_with(rest, texts::kSummaryFailHead) &&
-      ends_with(rest, texts::kSummaryFailTail) &&
-      ends_with(rest.substr(0, rest.size() - texts::kSummaryFailTail.view().size()),
+      has_settings && starts_with(rest, texts::kRed) && ends_with(rest, texts::kCannotWrite) &&
+      ends_with(rest.substr(0, rest.size() - texts::kCannotWrite.view().size()),
                 texts::kSummaryName);
   FUZZ_CHECK(rest == texts::kNoMonth.view() || summary_failed);
   if (!summary_failed) {
     FUZZ_CHECK(out.outside.empty());
   } else {
     FUZZ_CHECK(out.outside.size() == 1);
-    const std::size_t head = texts::kBanner.view().size() + texts::kSummaryFailHead.view().size();
+    const std::size_t head = texts::kBanner.view().size() + texts::kRed.view().size();
     FUZZ_CHECK(out.outside[0].at == head &&
-               head + out.outside[0].size + texts::kSummaryFailTail.view().size() == text.size());
+               head + out.outside[0].size + texts::kCannotWrite.view().size() == text.size());
   }
   return 0;
 }

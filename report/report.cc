@@ -41,13 +41,13 @@ void print_comparison(Output& out, Format<0> label, i32 difference, i32 last_tot
   print(out, tail, {difference, last_total});
 }
 
-void print_report(Output& out, const MonthReport& report) {
-  const bool compare = !report.no_previous;
-  print(out, texts::kHeader, {report.selected_month});
+void print_report(Output& out, const MonthFigures& figures) {
+  const bool compare = !figures.no_previous;
+  print(out, texts::kHeader, {figures.selected_month});
   for (const Figure& figure : kFigures) {
-    const i32 total = report.this_month.*figure.total;
-    const i32 last_total = report.last_month.*figure.total;
-    const i32 average = daily_average(total, report.day_divisor);
+    const i32 total = figures.this_month.*figure.total;
+    const i32 last_total = figures.last_month.*figure.total;
+    const i32 average = daily_average(total, figures.day_divisor);
     print(out, figure.total_line, {total});
     if (compare) {
       judge_month_pace(out, wrap::mul(average, 31), last_total);
@@ -61,13 +61,13 @@ void print_report(Output& out, const MonthReport& report) {
     }
   }
 
-  const MonthTally& now = report.this_month;
-  const MonthTally& last = report.last_month;
+  const MonthTally& now = figures.this_month;
+  const MonthTally& last = figures.last_month;
   const i32 share = wrap::div(wrap::mul(now.early_logins, 100), now.logins);  // 0 logins: 0
   print(out, texts::kEarlyLine, {now.early_logins, share});
   if (compare) {
     print_comparison(out, texts::kEarlyLabel, wrap::sub(now.early_logins, last.early_logins),
                      last.early_logins, texts::kEarlyTail);
-    judge_early_pace(out, now.early_logins, last.early_logins, report.day_divisor);
+    judge_early_pace(out, now.early_logins, last.early_logins, figures.day_divisor);
   }
 }

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "report/month_report.h"
+#include "report/month_figures.h"
 #include "report/output.h"
 #include "tally/wrap.h"
 
@@ -18,4 +18,4 @@ void print_comparison(Output& out, Format<0> label, wrap::i32 difference,
 // Four figures (telephone charge, call minutes, service charge, logins), each with its total,
 // pace, daily average and comparison, then the early logins; without a previous month only the
 // totals, the averages and the early-login line.
-void print_report(Output& out, const MonthReport& report);
+void print_report(Output& out, const MonthFigures& figures);

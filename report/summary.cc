@@ -10,23 +10,23 @@ namespace {
 // One line of the summary: its text and the value it shows.
 struct SummaryLine {
   Format<1> text;
-  MonthTally MonthReport::*month;  // whose figure; none for the month reported itself
+  MonthTally MonthFigures::*month;  // whose figure; none for the month reported itself
   wrap::i32 MonthTally::*figure;
 };
 
 // The summary, a line to a row, in the order of the file.
 constexpr SummaryLine kSummaryLines[] = {
     {texts::kSummaryMonth, nullptr, nullptr},
-    {texts::kSummaryThisCharge, &MonthReport::this_month, &MonthTally::phone_charge},
-    {texts::kSummaryMinutes, &MonthReport::this_month, &MonthTally::call_minutes},
-    {texts::kSummaryService, &MonthReport::this_month, &MonthTally::service_charge},
-    {texts::kSummaryLogins, &MonthReport::this_month, &MonthTally::logins},
-    {texts::kSummaryEarly, &MonthReport::this_month, &MonthTally::early_logins},
-    {texts::kSummaryLastCharge, &MonthReport::last_month, &MonthTally::phone_charge},
-    {texts::kSummaryMinutes, &MonthReport::last_month, &MonthTally::call_minutes},
-    {texts::kSummaryService, &MonthReport::last_month, &MonthTally::service_charge},
-    {texts::kSummaryLogins, &MonthReport::last_month, &MonthTally::logins},
-    {texts::kSummaryEarly, &MonthReport::last_month, &MonthTally::early_logins},
+    {texts::kSummaryThisCharge, &MonthFigures::this_month, &MonthTally::phone_charge},
+    {texts::kSummaryMinutes, &MonthFigures::this_month, &MonthTally::call_minutes},
+    {texts::kSummaryService, &MonthFigures::this_month, &MonthTally::service_charge},
+    {texts::kSummaryLogins, &MonthFigures::this_month, &MonthTally::logins},
+    {texts::kSummaryEarly, &MonthFigures::this_month, &MonthTally::early_logins},
+    {texts::kSummaryLastCharge, &MonthFigures::last_month, &MonthTally::phone_charge},
+    {texts::kSummaryMinutes, &MonthFigures::last_month, &MonthTally::call_minutes},
+    {texts::kSummaryService, &MonthFigures::last_month, &MonthTally::service_charge},
+    {texts::kSummaryLogins, &MonthFigures::last_month, &MonthTally::logins},
+    {texts::kSummaryEarly, &MonthFigures::last_month, &MonthTally::early_logins},
 };
 
 constexpr std::size_t kLineLimit = 255;  // characters of the settings' first line that count
@@ -67,17 +67,17 @@ std::string_view first_token(std::string_view line) {
   return line.substr(start, end - start);
 }
 
-std::string summary_text(const MonthReport& report) {
+std::string summary_text(const MonthFigures& figures) {
   std::string text;
   for (const SummaryLine& line : kSummaryLines) {
     const wrap::i32 value =
-        line.month == nullptr ? report.selected_month : report.*line.month.*line.figure;
+        line.month == nullptr ? figures.selected_month : figures.*line.month.*line.figure;
     text += fill(line.text, {value});
   }
   return host::with_crlf(text);
 }
 
-SummaryResult write_summary(const MonthReport& report) {
+SummaryResult write_summary(const MonthFigures& figures) {
   host::File file;
   if (host::open_for_reading(std::string(texts::kSettingsName), file) != host::OpenStatus::ok) {
     return {SummaryStatus::no_settings, {}};
@@ -88,6 +88,6 @@ SummaryResult write_summary(const MonthReport& report) {
 
   std::string path(first_token(line));
   path += texts::kSummaryName;
-  if (!host::replace_file(path, summary_text(report))) return {SummaryStatus::cannot_write, path};
+  if (!host::replace_file(path, summary_text(figures))) return {SummaryStatus::cannot_write, path};
   return {SummaryStatus::written, path};
 }

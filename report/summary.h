@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "report/month_report.h"
+#include "report/month_figures.h"
 #include "tally/log_file.h"
 
 // The first line of the settings file, as the text-stream rules give it, with its line end; a
@@ -29,7 +29,7 @@ std::string settings_first_line(TextFile& settings);
 std::string_view first_token(std::string_view line);
 
 // The summary's lines, CR LF at the end of each.
-std::string summary_text(const MonthReport& report);
+std::string summary_text(const MonthFigures& figures);
 
 enum class SummaryStatus {
   written,
@@ -44,4 +44,4 @@ struct SummaryResult {
 
 // Reads the settings and replaces the summary file with the run's figures, safely: a failure
 // leaves the earlier summary as it was.
-SummaryResult write_summary(const MonthReport& report);
+SummaryResult write_summary(const MonthFigures& figures);

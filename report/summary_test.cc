@@ -9,7 +9,7 @@
 namespace {
 
 // A month of figures, none two alike.
-MonthReport a_report() {
+MonthFigures a_report() {
   return {.selected_month = 5,
           .day_divisor = 0,
           .this_month = {.phone_charge = 50, .call_minutes = 14, .service_charge = 260,

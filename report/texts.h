@@ -30,9 +30,9 @@ inline constexpr auto kLogUnreadable =
 inline constexpr auto kInputError = cp932::encode(u8"\x1b[31m入力エラー！\x1b[0m\n");
 inline constexpr auto kNoMonth =
     cp932::encode(u8"\x1b[31mその月のファイルはありません！\x1b[0m\n");
-// Printed around the summary file's path when it cannot be written.
-inline constexpr auto kSummaryFailHead = cp932::encode(u8"\x1b[31m");
-inline constexpr auto kSummaryFailTail = cp932::encode(u8"に書き込めません！\x1b[0m\n");
+// The summary file's message: the red colour code, the path, then this (its end turns red off).
+inline constexpr auto kRed = cp932::encode(u8"\x1b[31m");
+inline constexpr auto kCannotWrite = cp932::encode(u8"に書き込めません！\x1b[0m\n");
 // Shown at the end of a run whose console closes with it (Windows, started from Explorer) before
 // the wait for a key: the words of the system's own pause, on a line of their own.
 inline constexpr auto kPressAnyKey = cp932::encode(u8"\n続行するには何かキーを押してください . . .");

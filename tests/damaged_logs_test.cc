@@ -70,7 +70,7 @@ const MonthTally kFirstRecordOnly{.phone_charge = 120, .call_minutes = 13, .serv
 
 // What the report shows after the banner for a run of `plovik 5`: the days are always 31, and
 // without April's figures there is no month before to compare with.
-MonthReport may_report(const MonthTally& may, const std::optional<MonthTally>& april) {
+MonthFigures may_report(const MonthTally& may, const std::optional<MonthTally>& april) {
   return {.selected_month = 5, .day_divisor = 31, .this_month = may,
           .last_month = april.value_or(MonthTally{}), .no_previous = !april};
 }
@@ -80,7 +80,7 @@ struct Case {
   std::string bytes;
   std::string month;
   Gets gets;
-  MonthReport report = {};
+  MonthFigures report = {};
   Kind kind = Kind::bytes;
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

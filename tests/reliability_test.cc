@@ -421,7 +421,7 @@ TEST(LogUnderFaults, AReadErrorCountsForThePassThatMeetsIt) {
                       .service_charge = 150100, .logins = 1500, .early_logins = 1500};
   };
   auto may_report = [](const MonthTally& may, const MonthTally& april) {
-    return MonthReport{.selected_month = 5, .day_divisor = 31, .this_month = may,
+    return MonthFigures{.selected_month = 5, .day_divisor = 31, .this_month = may,
                        .last_month = april};
   };
   struct Case {

@@ -88,7 +88,7 @@ TEST(Run, AMonthWithFeesGetsTheReportAndEndsWithZero) {
     const char* name;
     std::vector<std::string> arguments;
     host::Date date;
-    MonthReport want;  // what the report shows after the banner
+    MonthFigures want;  // what the report shows after the banner
   } cases[] = {
       {"another month than the clock's: 31 days", {"05"}, {7, 1},
        {.selected_month = 5, .day_divisor = 31, .this_month = may, .last_month = april}},
@@ -116,9 +116,9 @@ TEST(Run, TheSummaryWithTheReport) {
                        .logins = 1, .early_logins = 1};
   const MonthTally april{.phone_charge = 70, .call_minutes = 21, .service_charge = 400,
                          .logins = 1, .early_logins = 1};
-  const MonthReport may_report{.selected_month = 5, .day_divisor = 31, .this_month = may,
+  const MonthFigures may_report{.selected_month = 5, .day_divisor = 31, .this_month = may,
                                .last_month = april};
-  const MonthReport april_report{.selected_month = 4, .day_divisor = 31, .this_month = april,
+  const MonthFigures april_report{.selected_month = 4, .day_divisor = 31, .this_month = april,
                                  .last_month = {}, .no_previous = true};
   struct Case {
     const char* name;

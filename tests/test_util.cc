@@ -114,14 +114,14 @@ std::string case_name(const std::string& description) {
 
 std::string banner() { return text(texts::kBanner); }
 
-std::string report_text(const MonthReport& report) {
+std::string report_text(const MonthFigures& report) {
   Output out;
   print_report(out, report);
   return out.bytes;
 }
 
 std::string summary_message(const std::string& path) {
-  return text(texts::kSummaryFailHead) + path + text(texts::kSummaryFailTail);
+  return text(texts::kRed) + path + text(texts::kCannotWrite);
 }
 
 void run_in_parallel(std::size_t n, const std::function<void(std::size_t)>& fn) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "report/month_report.h"
+#include "report/month_figures.h"
 #include "report/output.h"
 #include "tally/locate.h"
 
@@ -32,7 +32,7 @@ std::string banner();
 
 // The report of `report` as print_report prints it: what a run that reports prints after the
 // banner.
-std::string report_text(const MonthReport& report);
+std::string report_text(const MonthFigures& report);
 
 // The message of a run whose summary cannot be written at `path`.
 std::string summary_message(const std::string& path);

@@ -267,7 +267,7 @@ TEST(WindowsSummary, AFailureLeavesTheOldSummaryAndSaysSo) {
     const RunResult r = run_here();
     EXPECT_EQ(r.status, 1);
     EXPECT_TEXT_EQ(r.out, std::string(texts::kBanner.view()) + "\x1b[31m" + c.shown +
-                         std::string(texts::kSummaryFailTail.view()));
+                         std::string(texts::kCannotWrite.view()));
     if (c.stage != Stage::directory) {
       EXPECT_EQ(read_file("old/plovik.dat"), "earlier summary");
     }
