@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ref::phone_charges(log, selected, previous, this_month, last_month);
   FUZZ_CHECK((rest == texts::kNoMonth.view()) == (this_month.phone_charge == 0));
   if (status == 0) {
-    FUZZ_CHECK(starts_with(rest, fill(texts::kHeader, {selected})));
+    FUZZ_CHECK(starts_with(rest, format(texts::kHeader, {selected})));
     return 0;
   }
   // The log is a readable file: the run fails only for a month without charges or a summary

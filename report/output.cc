@@ -7,30 +7,29 @@ void print_outside(Output& out, std::string_view bytes) {
   out.bytes += bytes;
 }
 
-std::string fill_placeholders(std::string_view format, const wrap::i32* values,
-                              std::size_t count) {
-  std::string text;
-  text.reserve(format.size() + 16);
+std::string format_unchecked(std::string_view text, const wrap::i32* values, std::size_t count) {
+  std::string filled;
+  filled.reserve(text.size() + 16);
   const wrap::i32* next = values;
   const wrap::i32* const end = values + count;
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    if (format[i] != '%' || i + 1 >= format.size()) {
-      text.push_back(format[i]);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%' || i + 1 >= text.size()) {
+      filled.push_back(text[i]);
       continue;
     }
     std::size_t j = i + 1;
-    if (format[j] == '%') {
-      text.push_back('%');
+    if (text[j] == '%') {
+      filled.push_back('%');
       i = j;
       continue;
     }
-    if (format[j] == 'l') ++j;
-    if (j < format.size() && format[j] == 'd' && next != end) {
-      text += std::to_string(*next++);
+    if (text[j] == 'l') ++j;
+    if (j < text.size() && text[j] == 'd' && next != end) {
+      filled += std::to_string(*next++);
       i = j;
       continue;
     }
-    text.push_back(format[i]);
+    filled.push_back(text[i]);
   }
-  return text;
+  return filled;
 }

@@ -63,18 +63,19 @@ struct Format {
   }
 };
 
-// `format` with its placeholders filled in order by the `count` values at `values`; every other
-// byte is copied as it is. Use fill(), which has the placeholders counted.
-std::string fill_placeholders(std::string_view format, const wrap::i32* values, std::size_t count);
+// `text` with its placeholders filled in, in order, by the `count` values at `values`; every other
+// byte is copied as it is. Use format(), which has the placeholders counted.
+std::string format_unchecked(std::string_view text, const wrap::i32* values, std::size_t count);
 
+// `text` with its placeholders filled in by `values`, as print() prints it.
 template <std::size_t N>
-std::string fill(std::type_identity_t<Format<N>> format, const wrap::i32 (&values)[N]) {
-  return fill_placeholders(format.text, values, N);
+std::string format(std::type_identity_t<Format<N>> text, const wrap::i32 (&values)[N]) {
+  return format_unchecked(text.text, values, N);
 }
 
 template <std::size_t N>
-void print(Output& out, std::type_identity_t<Format<N>> format, const wrap::i32 (&values)[N]) {
-  print_bytes(out, fill<N>(format, values));
+void print(Output& out, std::type_identity_t<Format<N>> text, const wrap::i32 (&values)[N]) {
+  print_bytes(out, format<N>(text, values));
 }
 
 // A text that takes no values: one with a placeholder does not compile here.

@@ -72,7 +72,7 @@ std::string summary_text(const MonthFigures& figures) {
   for (const SummaryLine& line : kSummaryLines) {
     const wrap::i32 value =
         line.month == nullptr ? figures.selected_month : figures.*line.month.*line.figure;
-    text += fill(line.text, {value});
+    text += format(line.text, {value});
   }
   return host::with_crlf(text);
 }

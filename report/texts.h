@@ -5,8 +5,8 @@
 // by cp932::encode. A character missing from the code page table stops the build with an error
 // that gives its code point; tools/gen_cp932_table.sh adds it.
 //
-// Placeholders: %d and %ld print a 32-bit value in decimal, %% a percent sign. fill() and print()
-// in report/output.h count them when the program is compiled, against the values given.
+// Placeholders: %d and %ld print a 32-bit value in decimal, %% a percent sign. format() and
+// print() in report/output.h count them when the program is compiled, against the values given.
 // \x1b[..m are ANSI colour sequences.
 #pragma once
 

@@ -65,6 +65,6 @@ TEST(Texts, PlaceholdersAreCountedAsFillFillsThem) {
     SCOPED_TRACE(c.format);
     EXPECT_EQ(count_placeholders(c.format), c.count);
   }
-  EXPECT_EQ(fill(texts::kEarlyLine, {INT32_MIN, 66}),
+  EXPECT_EQ(format(texts::kEarlyLine, {INT32_MIN, 66}),
             sjis("早朝ログイン回数は-2147483648回、全体の66%\n"));
 }

@@ -22,7 +22,7 @@ namespace {
 const std::string kWindowsLog = record(5, 8, 0, 12, 40, 120);
 const std::string kDecoy = record(5, 8, 0, 12, 40, 999);
 
-std::string charge(int yen) { return piped(fill(texts::kChargeTotal, {yen})); }
+std::string charge(int yen) { return piped(format(texts::kChargeTotal, {yen})); }
 
 std::string with_slashes(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
