@@ -37,10 +37,6 @@ bool is_utf8(std::string_view text) {
   return true;
 }
 
-}  // namespace host
-
-namespace host {
-
 std::string controls_shown(std::string_view text) {
   std::string shown(text);
   for (char& c : shown) {
