@@ -49,8 +49,9 @@ bool is_one_of(std::string_view character, const Set& set) {
 // late at a lesser place only when the better one would leave it much shorter. It never breaks
 // before what Japanese does not begin a line with (、。）」, the prolonged sound mark, small kana
 // and the like), after an opening bracket, inside brackets of up to 24 columns (「UTF-8 (BOM
-// 付き)」), between a number and the Japanese word after it (1 か月分, 54 文字), or between
-// Japanese and Latin characters that no space parts.
+// 付き)」), inside a word in katakana, between a number and the Japanese word after it (1 か月分,
+// 54 文字), or between Japanese and Latin characters that no space parts; and a space before a
+// particle (MOSDAK.TEL は) is the last place to break.
 //
 // Only the text lines of the sections after NAME (which man-db's index reads) are broken; not
 // the requests and macros, the tables, the examples (.EX, .nf) nor .TP's tags.
@@ -192,8 +193,8 @@ std::vector<Rank> ranks_of(const std::vector<Piece>& pieces) {
       ranks[a + 1] = ends_a_phrase(before) && !is_hiragana(after) ? kPhrase : kAnyCharacter;
     }
   }
-  // Nor does a counter after its number (1 か月分, 11 行): its first two characters stay
-  // together.
+  // A counter stays with its number (1 か月分, 11 行): nothing breaks inside its first two
+  // characters.
   for (std::size_t first : counter_after) {
     for (std::size_t k = first + 1, wide = 1; k < n && wide < 2; ++k) {
       ranks[k] = kNever;
