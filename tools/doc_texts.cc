@@ -1,7 +1,11 @@
 #include "tools/doc_texts.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace doc_texts {
@@ -31,22 +35,26 @@ bool is_one_of(std::string_view character, const Set& set) {
 }
 
 // ---- The Japanese manual ------------------------------------------------------------------------
-// Japanese puts no spaces between words. groff breaks a line only at spaces and at break points
-// (\:), so the build puts one between every two Japanese characters but where Japanese keeps them
-// together: none before a closing bracket, the comma and full stop, the prolonged sound mark and
-// small kana, none after an opening bracket, which also gets a zero-width \& after it for man-db's
-// groff -mja (whose rules for Japanese would otherwise break a line there at some widths).
+// Japanese puts no spaces between words, and neither groff nor mandoc breaks a line between two
+// Japanese characters of its own accord: mandoc breaks only at spaces (its -T utf8 output takes
+// no \:), and shows every space where it does not break. So the build breaks the Japanese lines
+// itself, as a Japanese reader would, and both show the same lines with no space added: each
+// paragraph is cut into lines that fit 78 columns at the paragraph's indent, each line but the
+// last followed by .br. The paragraph stays in fill mode, so that on a terminal narrower than
+// that a line still breaks at the source's own spaces.
 //
-// mandoc breaks only at spaces (its -T utf8 output takes no \:). So at the points where a
-// Japanese reader takes a pause, the break point is the string jb, defined at the top of the
-// page as \: for groff and as a space for mandoc (which sets no groff version, .x): after 、 and
-// 。 (between the sentences of a paragraph too), and in a phrase that runs on past 30 columns
-// without one, before an opening bracket, after a closing one and after ・.
+// Where a line breaks, best first: at a space, after 、 and 。, after ・, before an opening
+// bracket and after a closing one (the pauses); then where hiragana meets a kanji or a katakana,
+// where a phrase most often begins; last, between any two Japanese characters. A line breaks
+// late at a lesser place only when the better one would leave it much shorter. It never breaks
+// before what Japanese does not begin a line with (、。）」, the prolonged sound mark, small kana
+// and the like), after an opening bracket, inside brackets of up to 24 columns (「UTF-8 (BOM
+// 付き)」), inside a word in katakana, between a number and the Japanese word after it (1 か月分,
+// 54 文字), or between Japanese and Latin characters that no space parts; and a space before a
+// particle (MOSDAK.TEL は) is the last place to break.
 //
-// Break points go into the text lines and the arguments of the font macros (.B, .BR, ...; jb
-// into text lines only, since its space would split a macro's argument), and nowhere else: not
-// into headings and the NAME section, which man-db's index reads, nor into tables, requests or
-// comments. The source stays free of them, for whoever edits it.
+// Only the text lines of the sections after NAME (which man-db's index reads) are broken; not
+// the requests and macros, the tables, the examples (.EX, .nf) nor .TP's tags.
 
 constexpr std::string_view kNoBreakBefore[] = {
     "、", "。", "，", "．", "・", "：", "；", "？", "！", "）", "」", "』", "】", "〕", "］", "｝",
@@ -54,90 +62,225 @@ constexpr std::string_view kNoBreakBefore[] = {
     "ィ", "ゥ", "ェ", "ォ", "ッ", "ャ", "ュ", "ョ", "ヮ", "ヵ", "ヶ"};
 constexpr std::string_view kOpening[] = {"（", "「", "『", "【", "〔", "［", "｛", "〈", "《"};
 constexpr std::string_view kClosing[] = {"）", "」", "』", "】", "〕", "］", "｝", "〉", "》"};
-constexpr std::string_view kPauseAfter[] = {"、", "。"};
-constexpr int kLongPhrase = 40;  // columns, a Japanese character counting two
-constexpr std::string_view kJbDefinition = ".ie \\n(.x .ds jb \\:\n.el .ds jb \" \\&\n";
+constexpr std::string_view kPauseAfter[] = {"、", "。", "・"};
+constexpr int kWidth = 78;         // columns, as man shows a manual on a terminal of 80
+constexpr int kIndent = 7;         // man's margin, and its indent for .TP, .IP and .RS
+constexpr int kShortBracket = 24;  // columns inside brackets that stay on one line
 
-enum class Mark { kNone, kBreak, kPause };  // nothing, \:, \*(jb
+// Where a line may end, from none to the best.
+enum Rank { kNever, kAnyCharacter, kPhrase, kPause };
 
-// A line cut into characters: each byte of ASCII alone, each other character of UTF-8 whole.
-std::vector<std::string_view> characters_of(std::string_view line) {
-  std::vector<std::string_view> characters;
+// A piece of a paragraph's text: a character, or an escape, with the columns it takes.
+struct Piece {
+  std::string_view text;
+  int columns = 1;
+  bool space = false;  // a space, where a line may break, and which it drops then
+};
+
+char32_t code_point(std::string_view character) {
+  const auto byte = [&](std::size_t i) { return static_cast<char32_t>(character[i] & 0x3F); };
+  const auto lead = static_cast<unsigned char>(character[0]);
+  switch (character.size()) {
+    case 2: return (lead & 0x1F) << 6 | byte(1);
+    case 3: return (lead & 0x0F) << 12 | byte(1) << 6 | byte(2);
+    case 4: return (lead & 0x07) << 18 | byte(1) << 12 | byte(2) << 6 | byte(3);
+    default: return lead;
+  }
+}
+
+// Two columns for the characters that a terminal shows wide (East Asian Wide and Fullwidth).
+int columns_of(char32_t c) {
+  const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+                    (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+                    (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                    (c >= 0xFFE0 && c <= 0xFFE6);
+  return wide ? 2 : 1;
+}
+
+std::vector<Piece> pieces_of(std::string_view text) {
+  std::vector<Piece> pieces;
   std::size_t i = 0;
-  while (i < line.size()) {
+  while (i < text.size()) {
+    Piece piece;
     std::size_t end = i + 1;
-    if (static_cast<unsigned char>(line[i]) >= 0xC0) {
-      while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) ++end;
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\\' && i + 1 < text.size()) {
+      const char escape = text[i + 1];
+      end = i + 2;
+      if (escape == 'f' || escape == '*' || escape == '(' || escape == '[') {
+        // \fB, \f(CW, \f[B], \*(xx; \(bu, \[em]: a font or a string takes no column, a named
+        // character one.
+        piece.columns = escape == '(' || escape == '[' ? 1 : 0;
+        const std::size_t name = escape == '(' || escape == '[' ? i + 1 : i + 2;
+        if (name < text.size() && text[name] == '(') {
+          end = name + 3;
+        } else if (name < text.size() && text[name] == '[') {
+          const std::size_t close = text.find(']', name);
+          end = close == std::string_view::npos ? text.size() : close + 1;
+        } else {
+          end = name + 1;
+        }
+      } else if (escape == '&' || escape == '%' || escape == ':' || escape == '|' ||
+                 escape == '^' || escape == 'c') {
+        piece.columns = 0;
+      }  // \e, \-, \~, "\ " and the rest: one column, never a break
+    } else if (byte >= 0xC0) {
+      while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+      piece.columns = columns_of(code_point(text.substr(i, end - i)));
+    } else if (byte == ' ') {
+      piece.space = true;
     }
-    characters.push_back(line.substr(i, end - i));
+    end = std::min(end, text.size());
+    piece.text = text.substr(i, end - i);
+    pieces.push_back(piece);
     i = end;
   }
-  return characters;
+  return pieces;
 }
 
-bool is_wide(std::string_view character) { return static_cast<unsigned char>(character[0]) >= 0x80; }
-
-std::string with_break_points(std::string_view line, bool pauses) {
-  const std::vector<std::string_view> chars = characters_of(line);
-  // marks[i]: what goes between chars[i] and chars[i + 1].
-  std::vector<Mark> marks(chars.size(), Mark::kNone);
-  for (std::size_t i = 0; i + 1 < chars.size(); ++i) {
-    if (is_wide(chars[i]) && is_wide(chars[i + 1]) && !is_one_of(chars[i + 1], kNoBreakBefore) &&
-        !is_one_of(chars[i], kOpening)) {
-      marks[i] = pauses && is_one_of(chars[i], kPauseAfter) ? Mark::kPause : Mark::kBreak;
-    }
-  }
-  if (pauses) {
-    // The columns of each character as shown: none for font changes (\fB) and \& and \%.
-    std::vector<int> columns(chars.size(), 1);
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-      if (chars[i] == "\\" && i + 1 < chars.size()) {
-        columns[i] = 0;
-        if (chars[i + 1] == "&" || chars[i + 1] == "%") columns[i + 1] = 0;
-        if (chars[i + 1] == "f" && i + 2 < chars.size()) columns[i + 1] = columns[i + 2] = 0, ++i;
-        ++i;
-      } else if (is_wide(chars[i])) {
-        columns[i] = 2;
-      }
-    }
-    // The phrases, between spaces (not \ ) and pauses, that run on too long.
-    std::size_t start = 0;
-    int width = 0;
-    for (std::size_t i = 0; i <= chars.size(); ++i) {
-      const bool space = i < chars.size() && chars[i] == " " && (i == 0 || chars[i - 1] != "\\");
-      if (i < chars.size() && !space) width += columns[i];
-      if (i == chars.size() || space || marks[i] == Mark::kPause) {
-        for (std::size_t j = start; width > kLongPhrase && j < i; ++j) {
-          if (marks[j] == Mark::kBreak &&
-              (is_one_of(chars[j + 1], kOpening) || is_one_of(chars[j], kClosing) ||
-               chars[j] == "・")) {
-            marks[j] = Mark::kPause;
-          }
-        }
-        start = i + 1;
-        width = 0;
-      }
-    }
-  }
-  std::string out;
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    out += chars[i];
-    if (is_one_of(chars[i], kOpening)) out += "\\&";
-    if (marks[i] == Mark::kBreak) out += "\\:";
-    if (marks[i] == Mark::kPause) out += "\\*(jb";
-  }
-  // A sentence that ends the line and is joined to the next one.
-  if (pauses && out.ends_with("。\\c")) out.insert(out.size() - 2, "\\*(jb");
-  return out;
+bool is_hiragana(const Piece& piece) {
+  if (piece.columns != 2) return false;
+  const char32_t c = code_point(piece.text);
+  return c >= 0x3041 && c <= 0x309F;
 }
 
-bool is_font_macro(std::string_view line) {
-  for (std::string_view macro : {".B", ".I", ".BR", ".BI", ".IB", ".IR", ".RB", ".RI"}) {
-    if (starts_with(line, macro) && (line.size() == macro.size() || line[macro.size()] == ' ')) {
-      return true;
+bool is_katakana(const Piece& piece) {
+  if (piece.columns != 2) return false;
+  const char32_t c = code_point(piece.text);
+  return c >= 0x30A1 && c <= 0x30FA;
+}
+
+// Hiragana before a kanji or a katakana most often ends a phrase (ログの|内容を|不正として), but
+// not the kana of a verb that a compound goes on from (書き|出す, 読み|飛ばす, 区切り|文字).
+bool ends_a_phrase(const Piece& piece) {
+  constexpr std::string_view kCompound[] = {"き", "ぎ", "し", "じ", "ち", "ぢ", "ひ", "び",
+                                            "み", "り", "え", "け", "げ", "せ", "ぜ", "べ",
+                                            "め", "れ", "ね"};
+  return is_hiragana(piece) && !is_one_of(piece.text, kCompound);
+}
+
+// ranks[k]: how well a line ends before pieces[k] (at it, for a space, which the break drops).
+std::vector<Rank> ranks_of(const std::vector<Piece>& pieces) {
+  const std::size_t n = pieces.size();
+  std::vector<Rank> ranks(n, kNever);
+  std::vector<std::size_t> counter_after;  // the first piece of a word after a number
+  const auto shown = [&](std::size_t k) { return pieces[k].columns > 0 && !pieces[k].space; };
+  for (std::size_t a = 0; a < n; ++a) {
+    if (!shown(a)) continue;
+    // b: the next piece shown, past escapes and spaces; space: the first space between them.
+    std::size_t b = a + 1, space = n;
+    while (b < n && !shown(b)) {
+      if (pieces[b].space && space == n) space = b;
+      ++b;
+    }
+    if (b == n) break;
+    const Piece &before = pieces[a], &after = pieces[b];
+    if (space < n) {
+      const bool number_and_word = before.text.size() == 1 && before.text[0] >= '0' &&
+                                   before.text[0] <= '9' && after.columns == 2;
+      // A particle belongs with the word before it (MOSDAK.TEL は).
+      ranks[space] = number_and_word ? kNever : is_hiragana(after) ? kAnyCharacter : kPause;
+      if (number_and_word) counter_after.push_back(b);
+    } else if (is_one_of(after.text, kNoBreakBefore) || is_one_of(before.text, kOpening)) {
+      // never
+    } else if (is_one_of(before.text, kPauseAfter) || is_one_of(after.text, kOpening) ||
+               (is_one_of(before.text, kClosing) && !is_hiragana(after))) {
+      // (A particle after a closing bracket belongs with it: 数字（５）は.)
+      ranks[a + 1] = kPause;
+    } else if (is_katakana(before) && is_katakana(after)) {
+      // never inside a word in katakana
+    } else if (before.columns == 2 && after.columns == 2) {
+      ranks[a + 1] = ends_a_phrase(before) && !is_hiragana(after) ? kPhrase : kAnyCharacter;
     }
   }
-  return false;
+  // A counter stays with its number (1 か月分, 11 行): nothing breaks inside its first two
+  // characters.
+  for (std::size_t first : counter_after) {
+    for (std::size_t k = first + 1, wide = 1; k < n && wide < 2; ++k) {
+      ranks[k] = kNever;
+      if (pieces[k].columns == 2) ++wide;
+    }
+  }
+  // Nothing breaks inside short brackets.
+  for (std::size_t open = 0; open < n; ++open) {
+    const auto* kind = std::find(std::begin(kOpening), std::end(kOpening), pieces[open].text);
+    if (kind == std::end(kOpening)) continue;
+    const std::string_view closing = kClosing[kind - std::begin(kOpening)];
+    int depth = 0, columns = 0;
+    std::size_t close = open + 1;
+    for (; close < n; ++close) {
+      if (pieces[close].text == *kind) ++depth;
+      if (pieces[close].text == closing && depth-- == 0) break;
+      columns += pieces[close].columns;
+    }
+    if (close < n && columns <= kShortBracket) {
+      std::fill(ranks.begin() + open + 1, ranks.begin() + close + 1, kNever);
+    }
+  }
+  return ranks;
+}
+
+}  // namespace
+
+std::vector<std::string> japanese_lines(std::string_view text, int width) {
+  const std::vector<Piece> pieces = pieces_of(text);
+  const std::vector<Rank> ranks = ranks_of(pieces);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < pieces.size()) {
+    // Each place this line may end within WIDTH, scored by its columns and its rank: a pause up
+    // to a third of the width before the end, or a phrase up to a quarter, beats any character.
+    std::size_t end = pieces.size(), best = 0;
+    double best_score = -1;
+    int columns = 0;
+    for (std::size_t k = start; k < pieces.size(); ++k) {
+      if (k > start && ranks[k] != kNever) {
+        const double bonus[] = {0, 0, width / 4.0, width / 3.0};
+        const double score = columns + bonus[ranks[k]];
+        if (score >= best_score) best_score = score, best = k;
+      }
+      columns += pieces[k].columns;
+      if (columns > width) {
+        end = best;
+        break;
+      }
+    }
+    if (end == 0) {  // nothing to break at within the width: the first place after it
+      end = start + 1;
+      while (end < pieces.size() && ranks[end] == kNever) ++end;
+    }
+    std::string line;
+    for (std::size_t k = start; k < end; ++k) line += pieces[k].text;
+    if (line.starts_with('.') || line.starts_with('\'')) line.insert(0, "\\&");
+    lines.push_back(line);
+    start = end < pieces.size() && pieces[end].space ? end + 1 : end;
+  }
+  return lines;
+}
+
+namespace {
+
+// A macro line's words (no quotes in the macros whose arguments are read here).
+std::vector<std::string_view> words_of(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const std::size_t end = std::min(line.find(' ', i), line.size());
+    if (end > i) words.push_back(line.substr(i, end - i));
+    i = end + 1;
+  }
+  return words;
+}
+
+// An indent given to a macro, in columns (n), or FALLBACK.
+int indent_of(const std::vector<std::string_view>& words, std::size_t i, int fallback) {
+  if (i >= words.size()) return fallback;
+  int columns = 0;
+  for (char c : words[i]) {
+    if (c < '0' || c > '9') return c == 'n' && columns > 0 ? columns : fallback;
+    columns = columns * 10 + (c - '0');
+  }
+  return columns;
 }
 
 // ---- Debian's documents -------------------------------------------------------------------------
@@ -223,22 +366,62 @@ Contact split_contact(std::string_view text) {
 std::string japanese_manual(std::string_view source) {
   std::string manual;
   int section = 0;
-  bool in_table = false;
+  bool literal = false;   // in a table or an example, left as it is
+  bool tag_next = false;  // the next line is .TP's tag
+  int margin = kIndent, prevailing = kIndent;
+  bool hanging = false;  // in the body of .TP or .IP, indented by the prevailing indent
+  std::vector<std::pair<int, int>> saved;  // .RS's margins and prevailing indents
+  std::string paragraph;
+  const auto flush = [&] {
+    if (paragraph.empty()) return;
+    const int width = kWidth - margin - (hanging ? prevailing : 0);
+    std::string separator;
+    for (const std::string& line : japanese_lines(paragraph, width)) manual += separator + line + "\n", separator = ".br\n";
+    paragraph.clear();
+  };
   for (std::string_view line : lines_of(source)) {
-    std::string out(line);
-    if (starts_with(line, ".SH")) {
-      ++section;
-    } else if (starts_with(line, ".TS")) {
-      in_table = true;
-    } else if (starts_with(line, ".TE")) {
-      in_table = false;
-    } else if (section > 1 && !in_table) {  // the first section is NAME
-      const bool text = !starts_with(line, ".") && !starts_with(line, "'");
-      if (text || is_font_macro(line)) out = with_break_points(line, text);
+    const bool text = !starts_with(line, ".") && !starts_with(line, "'");
+    if (section < 2 || literal || (text && tag_next)) {
+      tag_next = false;
+    } else if (text) {
+      // The source's lines joined as groff joins them: a line end is a space, but after \c.
+      if (!paragraph.empty()) {
+        if (paragraph.ends_with("\\c")) {
+          paragraph.resize(paragraph.size() - 2);
+        } else {
+          paragraph += ' ';
+        }
+      }
+      paragraph += line;
+      continue;
+    } else {
+      flush();
+      const std::vector<std::string_view> words = words_of(line);
+      const std::string_view macro = words.empty() ? "" : words[0];
+      if (macro == ".SH" || macro == ".SS") {
+        margin = prevailing = kIndent, hanging = false, saved.clear();
+      } else if (macro == ".PP" || macro == ".P" || macro == ".LP") {
+        prevailing = kIndent, hanging = false;
+      } else if (macro == ".TP") {
+        prevailing = indent_of(words, 1, prevailing), hanging = true, tag_next = true;
+      } else if (macro == ".IP") {
+        prevailing = indent_of(words, 2, prevailing), hanging = true;
+      } else if (macro == ".RS") {
+        saved.emplace_back(margin, prevailing);
+        margin += indent_of(words, 1, prevailing), prevailing = kIndent, hanging = false;
+      } else if (macro == ".RE" && !saved.empty()) {
+        std::tie(margin, prevailing) = saved.back();
+        saved.pop_back(), hanging = false;
+      } else if (tag_next) {
+        tag_next = false;  // a tag given by a macro (.B, .BR, ...)
+      }
     }
-    manual += out + "\n";
-    if (starts_with(line, ".TH ")) manual += kJbDefinition;
+    if (starts_with(line, ".SH")) ++section;
+    if (starts_with(line, ".TS") || starts_with(line, ".EX") || starts_with(line, ".nf")) literal = true;
+    if (starts_with(line, ".TE") || starts_with(line, ".EE") || starts_with(line, ".fi")) literal = false;
+    manual += std::string(line) + "\n";
   }
+  flush();
   return manual;
 }
 

@@ -1,8 +1,8 @@
 // The texts that the build and the packages make from the sources, each from one file's bytes
 // (tools/doc_texts_main.cc runs them for the build and for cpack):
 //
-// - the Japanese manual as it is installed: man/ja/plovik.1 with the points where a line may
-//   break between Japanese characters, for groff and for mandoc (japanese_manual);
+// - the Japanese manual as it is installed: man/ja/plovik.1 with its paragraphs broken into lines
+//   where a Japanese reader pauses, the same under groff and mandoc (japanese_manual);
 // - a text of the Windows zip for Notepad: CR LF, and for a guide the version and the copyright
 //   notice filled in and a UTF-8 byte-order mark (notepad_text);
 // - the Debian package's copyright, LICENSE in Debian's machine-readable format, its changelog,
@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace doc_texts {
 
@@ -23,6 +24,8 @@ struct Made {
 };
 
 std::string japanese_manual(std::string_view source);
+// A paragraph of the manual (its source's lines joined) as lines of at most WIDTH columns.
+std::vector<std::string> japanese_lines(std::string_view text, int width);
 
 // A guide's placeholders: @PROJECT_VERSION@ and @PLOVIK_COPYRIGHT@.
 struct Guide {

@@ -3,54 +3,56 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-namespace {
-
-// A manual's source up to its second section, where the break points begin.
-const std::string kTop = ".TH T 1\n.SH 名前\nt \\- 名前の行\n.SH 説明\n";
-const std::string kJb = ".ie \\n(.x .ds jb \\:\n.el .ds jb \" \\&\n";
-
-}  // namespace
-
-TEST(JapaneseManual, BreakPointsWhereJapaneseAllowsThem) {
+TEST(JapaneseLines, BrokenWhereAJapaneseReaderPauses) {
   struct Case {
     const char* name;
-    std::string line, want;
+    std::string text;
+    std::vector<std::string> want;
   } cases[] = {
-      {"between any two", "表示する", "表\\:示\\:す\\:る"},
-      {"none before closing marks and small kana, nor after opening ones, which get \\&",
-       "読む（ログ）ショ「月」", "読\\:む\\:（\\&ロ\\:グ）\\:ショ\\:「\\&月」"},
-      {"none beside ASCII", "ログ MOSDAK.TEL を\\fB月\\fRに", "ロ\\:グ MOSDAK.TEL を\\fB月\\fRに"},
-      // The pauses are where mandoc may break, with a space.
-      {"a pause after the comma and the full stop", "読み、表示する。次",
-       "読\\:み、\\*(jb表\\:示\\:す\\:る。\\*(jb次"},
-      {"and between the sentences of a paragraph", "表示する。\\c", "表\\:示\\:す\\:る。\\*(jb\\c"},
-      {"a phrase of 40 columns keeps its brackets together",
-       "あいうえおかきくけこさしす（せ）そたち", "あ\\:い\\:う\\:え\\:お\\:か\\:き\\:く\\:け\\:こ\\:"
-       "さ\\:し\\:す\\:（\\&せ）\\:そ\\:た\\:ち"},
-      {"a longer one pauses before and after them, and after ・",
-       "あいうえおかきくけこさしす（せ）そたちつてと・な",
-       "あ\\:い\\:う\\:え\\:お\\:か\\:き\\:く\\:け\\:こ\\:さ\\:し\\:す\\*(jb（\\&せ）\\*(jbそ\\:た\\:"
-       "ち\\:つ\\:て\\:と・\\*(jbな"},
-      {"font changes take no columns",
-       "あいうえおかきくけこさしす（\\fBせ\\fR）そたち", "あ\\:い\\:う\\:え\\:お\\:か\\:き\\:く\\:け\\:"
-       "こ\\:さ\\:し\\:す\\:（\\&\\fBせ\\fR）\\:そ\\:た\\:ち"},
-      {"a font macro's argument, with no pause, which would split it", ".B 読み、書く",
-       ".B 読\\:み、\\:書\\:く"},
-      {"no request", ".IP 読む", ".IP 読む"},
-      {"no comment", ".\\\" 読む", ".\\\" 読む"},
+      {"after the comma rather than at the last character that fits",
+       "あいうえおかきくけこさしす、せそたちつてとなにぬねの",
+       {"あいうえおかきくけこさしす、", "せそたちつてとなにぬねの"}},
+      {"where a phrase begins rather than inside a word", "あいうえおかきくけこさしすせそを不正確表示",
+       {"あいうえおかきくけこさしすせそを", "不正確表示"}},
+      // The space after 12 would be the latest pause; "か月" after it a phrase.
+      {"a number with its counter", "あいうえおかきくけこさしすせそたち 12 か月分を読む",
+       {"あいうえおかきくけこさしすせそたち", "12 か月分を読む"}},
+      {"short brackets whole", "あいうえおかきくけこさしすせそ「UTF-8 (BOM 付き)」で保存する",
+       {"あいうえおかきくけこさしすせそ", "「UTF-8 (BOM 付き)」で保存する"}},
+      {"a particle with the Latin word before it", "ログの内容を不正として報告するの MOSDAK.TEL は読む",
+       {"ログの内容を不正として報告するの", "MOSDAK.TEL は読む"}},
+      {"a word in katakana whole", "あいうえおかきくけこさしすせそたちセッションログ",
+       {"あいうえおかきくけこさしすせそたち", "セッションログ"}},
+      {"never before the closing marks", "漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字」。漢字",
+       {"漢字漢字漢字漢字漢字漢字漢字漢字漢字漢", "字」。漢字"}},
+      {"never after an opening bracket",
+       "漢字漢字漢字漢字漢字漢字漢字漢字漢字漢「字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字」",
+       {"漢字漢字漢字漢字漢字漢字漢字漢字漢字漢", "「字漢字漢字漢字漢字漢字漢字漢字漢字漢字", "漢字漢字漢字漢字」"}},
+      {"font changes take no column", "\\fBあいうえおかきくけこ\\fRさしすせそたちつてと",
+       {"\\fBあいうえおかきくけこ\\fRさしすせそたちつてと"}},
+      {"a line that would begin as a request", "あいうえおかきくけこさしすせそたちつ、.plovik を読む",
+       {"あいうえおかきくけこさしすせそたちつ、", "\\&.plovik を読む"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(doc_texts::japanese_manual(kTop + c.line + "\n"),
-              ".TH T 1\n" + kJb + ".SH 名前\nt \\- 名前の行\n.SH 説明\n" + c.want + "\n");
+    EXPECT_EQ(doc_texts::japanese_lines(c.text, 40), c.want);
   }
 }
 
-TEST(JapaneseManual, NoBreakPointsInTheNameSectionNorInTables) {
-  const std::string source = ".TH T 1\n.SH 名前\nt \\- 名前の行\n.SH 説明\n.TS\nl.\n位置\n.TE\n読む";
+TEST(JapaneseManual, EachParagraphInLinesThatFitItsIndent) {
+  // With its full stop, 35 characters, 70 columns: one line at the margin (71 columns), two in
+  // .TP's text (64).
+  const std::string sentence = "あいうえおかきくけこさしすせそたちつてとなにぬねの、はひふへほまみむ";
+  const std::string source = ".TH T 1\n.SH 名前\nt \\- " + sentence + "\n.SH 説明\n" + sentence +
+                             "\\c\n。\n.TP\n.B タグ\n" + sentence + "\n.TS\nl.\n" + sentence +
+                             "\n.TE\n.EX\n" + sentence + "\n.EE\n";
   EXPECT_EQ(doc_texts::japanese_manual(source),
-            ".TH T 1\n" + kJb + ".SH 名前\nt \\- 名前の行\n.SH 説明\n.TS\nl.\n位置\n.TE\n読\\:む\n");
+            ".TH T 1\n.SH 名前\nt \\- " + sentence + "\n.SH 説明\n" + sentence +
+                "。\n.TP\n.B タグ\nあいうえおかきくけこさしすせそたちつてとなにぬねの、\n.br\n"
+                "はひふへほまみむ\n.TS\nl.\n" + sentence + "\n.TE\n.EX\n" + sentence +
+                "\n.EE\n");
 }
 
 TEST(NotepadText, CrLfAndAGuidesPlaceholders) {
