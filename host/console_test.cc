@@ -75,10 +75,8 @@ TEST(Console, UTF8OnlyOnAUTF8Terminal) {
   EXPECT_EQ(on_terminal("C.UTF-8", dir.path).substr(0, utf8_banner.size()), utf8_banner);
   EXPECT_EQ(on_terminal("C", dir.path).substr(0, banner().size()), banner());
   // A pipe gets the code page 932 bytes whatever the locale.
-  BinaryOptions options;
-  options.arguments = {"5"};
-  options.environment = {{"MOSDAK", dir.path}, {"LC_ALL", "C.UTF-8"}};
-  const RunResult piped = run_binary(options);
+  const RunResult piped = run_binary(
+      {.arguments = {"5"}, .environment = {{"MOSDAK", dir.path}, {"LC_ALL", "C.UTF-8"}}});
   EXPECT_EQ(piped.out.substr(0, banner().size()), banner());
 }
 
@@ -145,11 +143,8 @@ TEST(Console, TheSettingsCannotDriveTheTerminal) {
     EXPECT_EQ(on_terminal("C", dir.path, dir.path),
               sjis(message_head) + host::controls_shown(path) + sjis(message_tail));
 
-    BinaryOptions options;
-    options.arguments = {"5"};
-    options.environment = {{"MOSDAK", dir.path}};
-    options.directory = dir.path;
-    const RunResult piped = run_binary(options);
+    const RunResult piped = run_binary(
+        {.arguments = {"5"}, .environment = {{"MOSDAK", dir.path}}, .directory = dir.path});
     EXPECT_EQ(piped.status, 1);
     EXPECT_EQ(piped.out, sjis(message_head) + path + sjis(message_tail));
   }

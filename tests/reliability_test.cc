@@ -465,7 +465,9 @@ TEST(Concurrency, ManyRunsAtOnceLeaveOneWholeSummary) {
   TempDir work;
   const std::string log_dir = log_folder(work, log_of(20000));
   auto run_in = [&](const std::string& dir, int month) {
-    return run_binary({{std::to_string(month)}, {{"MOSDAK", log_dir}}, dir, ""});
+    return run_binary({.arguments = {std::to_string(month)},
+                       .environment = {{"MOSDAK", log_dir}},
+                       .directory = dir});
   };
 
   // Each month's report and summary, from a run of its own.
@@ -524,7 +526,7 @@ TEST(HeldFiles, AFileHeldByAnotherProgram) {
     holder.emplace(dir / c.held, c.hold_ms);
     if (!holder->held) GTEST_SKIP() << "no program can keep another from a file on this host";
     const auto began = std::chrono::steady_clock::now();
-    const RunResult r = run_binary({{"5"}, {}, dir.path, ""});
+    const RunResult r = run_binary({.arguments = {"5"}, .directory = dir.path});
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const bool still_held = holder->still_held();
@@ -565,7 +567,9 @@ TEST(GrowingLog, RunsThatOverlapTheWritesEndByThemselves) {
   constexpr int kRuns = 64;
   std::vector<RunResult> results(kRuns);
   run_in_parallel(kRuns, [&](std::size_t i) {
-    results[i] = run_binary({{i % 2 ? "5" : "4"}, {{"MOSDAK", work.path}}, work.path, ""});
+    results[i] = run_binary({.arguments = {i % 2 ? "5" : "4"},
+                             .environment = {{"MOSDAK", work.path}},
+                             .directory = work.path});
   });
   stop = true;
   writer.join();

@@ -86,7 +86,7 @@ RunResult run_in_process(const RunInputs& inputs) {
 }
 
 RunResult run_here(const std::string& month) {
-  return run_in_process({{month}, fake_environment({}), {7, 1}, ""});
+  return run_in_process({.arguments = {month}, .environment = fake_environment({}), .date = {7, 1}});
 }
 
 Environment fake_environment(std::map<std::string, std::string> variables) {

@@ -122,11 +122,12 @@ std::string without_colours(const std::string& text);
 // Code page 932 bytes as UTF-8, by the host's converter; none when they are not code page 932.
 std::optional<std::string> from_sjis(const std::string& cp932);
 
+// Given with its fields named, those left out as they are here.
 struct BinaryOptions {
-  std::vector<std::string> arguments;
-  std::map<std::string, std::string> environment;  // added to a small clean environment
-  std::string directory = ".";                     // the current directory of the run
-  std::string date;  // "YYYY-MM-DD" for faketime, or "" for now (see can_fake_date)
+  std::vector<std::string> arguments{};
+  std::map<std::string, std::string> environment{};  // added to a small clean environment
+  std::string directory = ".";                       // the current directory of the run
+  std::string date{};  // "YYYY-MM-DD" for faketime, or "" for now (see can_fake_date)
   std::string program = PLOVIK_BINARY;  // a path, or a bare name looked up along the run's PATH
 };
 // The bytes that a pipe gets for the program's `text` on this host: as they are on POSIX, every
