@@ -61,11 +61,7 @@ std::string found_in_path(const std::string& name, const std::string& search_pat
 }  // namespace
 
 ProgramOutcome run_program(const ProgramRun& run) {
-  std::map<std::string, std::string> extra;
-  if (!run.fault.empty() || run.preload) extra["LD_PRELOAD"] = PLOVIK_FAULT_INJECT;
-  if (!run.fault.empty()) extra["PLOVIK_FAULT"] = run.fault;
-  for (const auto& [name, value] : run.environment) extra[name] = value;
-  const std::map<std::string, std::string> vars = program_environment(run.date, extra);
+  const std::map<std::string, std::string> vars = program_environment(run.date, run.environment);
   const std::string& search_path = vars.at("PATH");
 
   // Everything the child needs is made here: after a fork in a process with threads, the child
