@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -48,13 +49,14 @@ bool make_fifo(const std::string& path) { return mkfifo(path.c_str(), 0644) == 0
 // space takes (it reads as zeros): there the file is the memory of a process of this machine's
 // own, a sleep started for it and ended with it.
 UnreadableFile::UnreadableFile(const std::string& path) {
+  if (!PLOVIK_HAVE_PROC) return;  // no such file without /proc
   if (std::string(PLOVIK_EMULATOR).empty()) {
     made = symlink("/proc/self/mem", path.c_str()) == 0;
     return;
   }
   int started[2];
-  if (pipe2(started, O_CLOEXEC) != 0) return;
-  const pid_t pid = fork();
+  if (!make_pipe(started)) return;
+  const pid_t pid = fork_process();
   if (pid == 0) {
     execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
     _exit(127);
@@ -103,6 +105,25 @@ std::string sjis(const std::string& utf8) {
 
 std::optional<std::string> from_sjis(const std::string& cp932) {
   return convert("UTF-8", "CP932", cp932, 3);
+}
+
+namespace {
+std::mutex forking;
+}  // namespace
+
+bool make_pipe(int fds[2]) {
+#if PLOVIK_HAVE_PIPE2
+  return pipe2(fds, O_CLOEXEC) == 0;
+#else
+  std::lock_guard<std::mutex> lock(forking);
+  return pipe(fds) == 0 && fcntl(fds[0], F_SETFD, FD_CLOEXEC) == 0 &&
+         fcntl(fds[1], F_SETFD, FD_CLOEXEC) == 0;
+#endif
+}
+
+pid_t fork_process() {
+  std::lock_guard<std::mutex> lock(forking);
+  return fork();
 }
 
 StartCommand start_command(const std::string& program, const std::string& argv0) {
