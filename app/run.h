@@ -9,11 +9,12 @@
 #include "report/texts.h"
 #include "tally/locate.h"
 
+// Each field may be left out where it is named (RunInputs{.arguments = {"5"}}): it is then empty.
 struct RunInputs {
-  std::vector<std::string> arguments;  // the command line after the program's name
-  Environment environment;
-  host::Date date;           // the local date, month and day of the month
-  std::string program_path;  // the program's own full path
+  std::vector<std::string> arguments{};  // the command line after the program's name
+  Environment environment{};
+  host::Date date{};           // the local date, month and day of the month
+  std::string program_path{};  // the program's own full path, "" when it cannot be told
 };
 
 // Finds the log, chooses the month, tallies it and the month before, writes the summary when

@@ -1,5 +1,6 @@
 #include <fcntl.h>
-#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,19 +42,26 @@ TEST(TerminalText, OwnTextConvertedOutsideTextShownSafely) {
 
 namespace {
 
-// Runs the program on a pseudo-terminal with LC_ALL set to `locale`, in the current directory
-// `cwd`; returns what the terminal got, without the CR that the terminal puts before each line
-// end.
+// Runs the program with its standard output on a pseudo-terminal, with LC_ALL set to `locale`,
+// in the current directory `cwd`; returns what the terminal got, without the CR that the
+// terminal puts before each line end.
 std::string on_terminal(const std::string& locale, const std::string& log_dir,
                         const std::string& cwd = ".") {
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "[no terminal]";
+  // The terminal's side, open until the program has it: the reads below end when it lets go.
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  if (terminal < 0) return "[no terminal]";
+  const pid_t pid = fork_process();
   if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(126);
+    if (dup2(terminal, STDOUT_FILENO) < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+    close(terminal);
+    close(master);
     setenv("LC_ALL", locale.c_str(), 1);
     setenv("MOSDAK", log_dir.c_str(), 1);
     exec_program({"5"});
   }
+  close(terminal);
   std::string got;
   char buffer[4096];
   for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) got.append(buffer, n);
@@ -75,20 +83,23 @@ TEST(Console, UTF8OnlyOnAUTF8Terminal) {
   EXPECT_EQ(on_terminal("C.UTF-8", dir.path).substr(0, utf8_banner.size()), utf8_banner);
   EXPECT_EQ(on_terminal("C", dir.path).substr(0, banner().size()), banner());
   // A pipe gets the code page 932 bytes whatever the locale.
-  BinaryOptions options;
-  options.arguments = {"5"};
-  options.environment = {{"MOSDAK", dir.path}, {"LC_ALL", "C.UTF-8"}};
-  const RunResult piped = run_binary(options);
+  const RunResult piped = run_binary(
+      {.arguments = {"5"}, .environment = {{"MOSDAK", dir.path}, {"LC_ALL", "C.UTF-8"}}});
   EXPECT_EQ(piped.out.substr(0, banner().size()), banner());
 }
 
+// Standard output that takes 10 bytes and no more: a file on a file system that is full.
 TEST(Console, ReportsWhenTheOutputCannotBeWritten) {
   TempDir dir;
   write_file(dir / "MOSDAK.TEL", record(5, 8, 0, 1, 0, 10));
-  const pid_t pid = fork();
+  const pid_t pid = fork_process();
   if (pid == 0) {
-    const int full = open("/dev/full", O_WRONLY);
-    dup2(full, STDOUT_FILENO);
+    const int full = open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const rlimit small{10, 10};
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+    if (full < 0 || dup2(full, STDOUT_FILENO) < 0 || setrlimit(RLIMIT_FSIZE, &small) != 0) {
+      _exit(126);
+    }
     setenv("MOSDAK", dir.path.c_str(), 1);
     exec_program({"5"});
   }
@@ -145,11 +156,8 @@ TEST(Console, TheSettingsCannotDriveTheTerminal) {
     EXPECT_EQ(on_terminal("C", dir.path, dir.path),
               sjis(message_head) + host::controls_shown(path) + sjis(message_tail));
 
-    BinaryOptions options;
-    options.arguments = {"5"};
-    options.environment = {{"MOSDAK", dir.path}};
-    options.directory = dir.path;
-    const RunResult piped = run_binary(options);
+    const RunResult piped = run_binary(
+        {.arguments = {"5"}, .environment = {{"MOSDAK", dir.path}}, .directory = dir.path});
     EXPECT_EQ(piped.status, 1);
     EXPECT_EQ(piped.out, sjis(message_head) + path + sjis(message_tail));
   }

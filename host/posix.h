@@ -2,7 +2,8 @@
 // topic each: posix_files.cc (names, reading, and the helpers below that the others share),
 // posix_replace.cc (the safe replacement of a file), posix_process.cc (the clock, the
 // environment, the command line and the program's own path) and posix_console.cc (what a run
-// prints, on standard output).
+// prints, on standard output); every system call they make on files, on standard output, the
+// environment and the clock goes through the table of posix_calls.cc (host/posix_calls.h).
 #pragma once
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include "host/host.h"
+#include "host/posix_calls.h"
 
 namespace host {
 

@@ -67,7 +67,7 @@ std::string terminal_text(const Output& output, bool utf8) {
 }
 
 int show(const Output& output, int status, std::string_view) {  // a terminal stays: no prompt
-  const bool terminal = isatty(STDOUT_FILENO) != 0;
+  const bool terminal = calls().isatty(STDOUT_FILENO) != 0;
   const std::string text = terminal ? terminal_text(output, wants_utf8()) : output.bytes;
   return write_all(STDOUT_FILENO, text) ? status : 1;
 }

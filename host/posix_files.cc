@@ -31,7 +31,7 @@ namespace {
 
 bool exists(const std::string& path) {
   struct stat st;
-  return lstat(path.c_str(), &st) == 0;
+  return calls().lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ Lookup find_existing(const std::string& path, std::string& name) {
   auto [dir, base] = split_path(path);
   if (base.empty()) return Lookup::found;
   const std::string listed = dir.empty() ? "." : dir;
-  DIR* d = retry_interrupted([&] { return opendir(listed.c_str()); });
+  DIR* d = retry_interrupted([&] { return calls().opendir(listed.c_str()); });
   if (d == nullptr) {
     const bool no_listing = errno == EACCES || errno == ENOENT || errno == ENOTDIR;
     return no_listing ? Lookup::found : Lookup::failed;
@@ -51,21 +51,21 @@ Lookup find_existing(const std::string& path, std::string& name) {
   bool failed = false;
   for (;;) {
     errno = 0;
-    const dirent* entry = readdir(d);
+    const dirent* entry = calls().readdir(d);
     if (entry == nullptr) {
       failed = errno != 0;
       break;
     }
     if (same_ignoring_ascii_case(entry->d_name, base)) matches.emplace_back(entry->d_name);
   }
-  closedir(d);
+  calls().closedir(d);
   if (failed) return Lookup::failed;
   if (!matches.empty()) name = dir + *std::min_element(matches.begin(), matches.end());
   return Lookup::found;
 }
 
 std::string real_path(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
+  char* real = calls().realpath(path.c_str(), nullptr);
   if (real == nullptr) return "";
   std::string out = real;
   std::free(real);
@@ -74,7 +74,8 @@ std::string real_path(const std::string& path) {
 
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = retry_interrupted([&] { return ::write(fd, bytes.data(), bytes.size()); });
+    const ssize_t n =
+        retry_interrupted([&] { return calls().write(fd, bytes.data(), bytes.size()); });
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -89,12 +90,12 @@ OpenStatus open_for_reading(const std::string& path, File& out) {
   find_existing(path, name);
   // O_NONBLOCK so that a pipe under the log's name cannot hold the run up; it is refused below.
   // On the regular file that is read it means nothing, and it is left set.
-  const int fd =
-      retry_interrupted([&] { return ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
+  const int fd = retry_interrupted(
+      [&] { return calls().open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
   if (fd < 0) return OpenStatus::missing;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  if (calls().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    calls().close(fd);
     return OpenStatus::missing;
   }
   out.fd = fd;
@@ -105,7 +106,7 @@ long long read_at(const File& file, std::uint64_t offset, char* buffer, std::siz
   std::size_t done = 0;
   while (done < size) {
     const ssize_t n = retry_interrupted([&] {
-      return pread(file.fd, buffer + done, size - done, static_cast<off_t>(offset + done));
+      return calls().pread(file.fd, buffer + done, size - done, static_cast<off_t>(offset + done));
     });
     if (n < 0) return -1;
     if (n == 0) break;
@@ -115,7 +116,7 @@ long long read_at(const File& file, std::uint64_t offset, char* buffer, std::siz
 }
 
 void close(File& file) {
-  if (file.fd >= 0) ::close(file.fd);
+  if (file.fd >= 0) calls().close(file.fd);
   file.fd = -1;
 }
 

@@ -17,14 +17,13 @@
 namespace host {
 
 Date local_date() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  return {tm.tm_mon + 1, tm.tm_mday};
+  std::tm now{};
+  calls().local_time(&now);
+  return {now.tm_mon + 1, now.tm_mday};
 }
 
 std::optional<std::string> environment(const char* name) {
-  const char* value = std::getenv(name);
+  const char* value = calls().getenv(name);
   if (value == nullptr) return std::nullopt;
   return std::string(value);
 }
@@ -60,7 +59,8 @@ bool started_through_loader() {
 
 bool is_executable_file(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+  return calls().stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         calls().access(path.c_str(), X_OK) == 0;
 }
 
 }  // namespace
@@ -94,7 +94,7 @@ std::string program_path_from(const char* argv0, const std::optional<std::string
 
 std::string program_path(const char* argv0) {
   std::string buffer(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+  const ssize_t n = calls().readlink("/proc/self/exe", buffer.data(), buffer.size());
   if (n > 0 && static_cast<std::size_t>(n) < buffer.size()) {
     buffer.resize(static_cast<std::size_t>(n));
     // Started as `ld.so plovik`, the system names the loader; argv[0] is the program then.

@@ -21,7 +21,7 @@ namespace {
 std::string temporary_pattern(const std::string& dir, const std::string& base) {
   constexpr std::string_view kEnding = ".XXXXXX";
   const std::size_t added = 1 + kEnding.size();
-  const long limit = pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+  const long limit = calls().pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
   std::size_t keep = base.size();
   if (limit > 0 && base.size() + added > static_cast<std::size_t>(limit) && base.size() > added) {
     keep = base.size() - added;
@@ -39,11 +39,11 @@ bool replace_file(const std::string& path, std::string_view contents) {
   struct stat st;
   bool had_file = false;
   mode_t mode = 0;
-  if (lstat(target.c_str(), &st) == 0) {
+  if (calls().lstat(target.c_str(), &st) == 0) {
     if (S_ISLNK(st.st_mode)) {
       // Replace the file the link leads to, and keep the link.
       target = real_path(target);
-      if (target.empty() || stat(target.c_str(), &st) != 0) return false;
+      if (target.empty() || calls().stat(target.c_str(), &st) != 0) return false;
     }
     if (!S_ISREG(st.st_mode)) return false;
     had_file = true;
@@ -65,26 +65,26 @@ bool replace_file(const std::string& path, std::string_view contents) {
   std::string temp;
   const int fd = retry_interrupted([&] {
     temp = pattern;
-    return mkstemp(temp.data());
+    return calls().mkstemp(temp.data());
   });
   if (fd < 0) return false;
-  bool ok = fchmod(fd, mode) == 0 && write_all(fd, contents);
-  ok = ok && retry_interrupted([&] { return fsync(fd); }) == 0;
+  bool ok = calls().fchmod(fd, mode) == 0 && write_all(fd, contents);
+  ok = ok && retry_interrupted([&] { return calls().fsync(fd); }) == 0;
   // A close cut short by a signal has still let the descriptor go (it must not be closed again),
   // and the bytes were flushed above; any other failure of the close is a failed write.
-  if (::close(fd) != 0 && errno != EINTR) ok = false;
-  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+  if (calls().close(fd) != 0 && errno != EINTR) ok = false;
+  ok = ok && calls().rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
-    unlink(temp.c_str());
+    calls().unlink(temp.c_str());
     return false;
   }
   // Make the new name itself durable; the data is in place whatever this says.
   const std::string folder = dir.empty() ? "." : dir;
-  const int dfd =
-      retry_interrupted([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  const int dfd = retry_interrupted(
+      [&] { return calls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (dfd >= 0) {
-    retry_interrupted([&] { return fsync(dfd); });
-    ::close(dfd);
+    retry_interrupted([&] { return calls().fsync(dfd); });
+    calls().close(dfd);
   }
   return true;
 }

@@ -122,13 +122,12 @@ TEST(WindowsOutput, StandardOutputThatCannotBeWrittenFailsTheRun) {
   TempDir dir;
   for (const char* month : {"5", "13"}) {
     SCOPED_TRACE(month);
-    BinaryOptions options;
-    options.program = PLOVIK_FAULTY;  // its only write is standard output's: no settings here
-    options.arguments = {month};
-    options.environment = {{"MOSDAK", PLOVIK_SOURCE_DIR "/examples"},
-                           {"PLOVIK_FAULT", "write_file:1:112"}};  // ERROR_DISK_FULL
-    options.directory = dir.path;
-    const RunResult r = run_binary(options);
+    // Its only write is standard output's: no settings here. 112 is ERROR_DISK_FULL.
+    const RunResult r = run_binary({.arguments = {month},
+                                    .environment = {{"MOSDAK", PLOVIK_SOURCE_DIR "/examples"},
+                                                    {"PLOVIK_FAULT", "write_file:1:112"}},
+                                    .directory = dir.path,
+                                    .program = PLOVIK_FAULTY});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
   }

@@ -173,7 +173,10 @@ TEST_P(DamagedLogs, EachGetsTheReportOrAMessage) {
   }
   ScopedChdir in(dir.path);
   const Environment environment = fake_environment({{"MOSDAK", dir.path}});
-  RunInputs inputs{{c.month}, environment, {7, 1}, dir / "bin/plovik"};
+  RunInputs inputs{.arguments = {c.month},
+                   .environment = environment,
+                   .date = {7, 1},
+                   .program_path = dir / "bin/plovik"};
   Output out;
   const int status = run(inputs, out);
   EXPECT_EQ(status, c.gets == Gets::report ? 0 : 1);

@@ -58,7 +58,7 @@ TEST_P(EndToEndClock, TheClockTheArgumentsAndTheStatus) {
   if (c.needs_date && !can_fake_date()) GTEST_SKIP() << "the program's date cannot be set here";
   TempDir dir;
   write_file(dir / "MOSDAK.TEL", clock_log());
-  const RunResult r = run_binary({c.arguments, {}, dir.path, c.date});
+  const RunResult r = run_binary({.arguments = c.arguments, .directory = dir.path, .date = c.date});
   EXPECT_EQ(r.status, c.status);
   EXPECT_TEXT_EQ(r.out, piped(c.out));
 }
@@ -76,13 +76,14 @@ TEST(EndToEnd, FindsTheLogBesideTheProgram) {
   std::filesystem::copy_file(fs_path(PLOVIK_BINARY), fs_path(dir / "bin") / name);
   write_file(dir / "bin/mosdak.tel", record(5, 8, 0, 1, 0, 10));  // copied in lower case
   // The report of the log named by MOSDAK.
-  const RunResult want = run_binary({{"5"}, {{"MOSDAK", dir / "bin"}}, dir / "elsewhere", ""});
+  const RunResult want = run_binary(
+      {.arguments = {"5"}, .environment = {{"MOSDAK", dir / "bin"}}, .directory = dir / "elsewhere"});
   ASSERT_EQ(want.status, 0);
   // Started through PATH by its bare name: the program still knows where it lies.
-  BinaryOptions options{{"5"}, {}, dir / "elsewhere", ""};
-  options.program = "plovik";
-  options.environment["PATH"] = dir / "bin";
-  const RunResult r = run_binary(options);
+  const RunResult r = run_binary({.arguments = {"5"},
+                                  .environment = {{"PATH", dir / "bin"}},
+                                  .directory = dir / "elsewhere",
+                                  .program = "plovik"});
   EXPECT_EQ(r.status, 0);
   EXPECT_TEXT_EQ(r.out, want.out);
 }
@@ -96,9 +97,11 @@ TEST(EndToEnd, TheSampleLogHasAYear) {
     SCOPED_TRACE(month);
     const std::vector<std::string> arguments = {std::to_string(month)};
     Output in_process;
-    const RunInputs inputs{arguments, fake_environment({{"MOSDAK", examples}}), day, ""};
+    const RunInputs inputs{
+        .arguments = arguments, .environment = fake_environment({{"MOSDAK", examples}}), .date = day};
     ASSERT_EQ(run(inputs, in_process), 0);
-    const RunResult r = run_binary({arguments, {{"MOSDAK", examples}}, ".", "2026-12-20"});
+    const RunResult r = run_binary(
+        {.arguments = arguments, .environment = {{"MOSDAK", examples}}, .date = "2026-12-20"});
     EXPECT_EQ(r.status, 0);
     EXPECT_TEXT_EQ(r.out, piped(in_process.bytes));
   }

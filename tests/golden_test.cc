@@ -102,7 +102,8 @@ TEST(Golden, TheSampleLogsReportInProcess) {
 
 TEST(Golden, TheSampleLogsReportFromTheProgram) {
   if (!can_fake_date()) GTEST_SKIP() << "the program's date cannot be set here";
-  const RunResult r = run_binary({{"5"}, {{"MOSDAK", kExamples}}, ".", "1996-06-20"});
+  const RunResult r = run_binary(
+      {.arguments = {"5"}, .environment = {{"MOSDAK", kExamples}}, .date = "1996-06-20"});
   EXPECT_EQ(r.status, 0);
   EXPECT_TEXT_EQ(r.out, piped(golden()));
 }

@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +16,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/test_util_posix.h"
+
+#if PLOVIK_HAVE_MOUNT_NAMESPACES
+#include <sched.h>
+#include <sys/mount.h>
+#endif
 
 namespace {
 
@@ -58,14 +61,20 @@ std::string found_in_path(const std::string& name, const std::string& search_pat
   }
 }
 
+// In the child, before the program starts: /proc covered in a mount namespace of its own.
+bool hide_proc() {
+#if PLOVIK_HAVE_MOUNT_NAMESPACES
+  return unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("plovik-no-proc", "/proc", "tmpfs", 0, nullptr) == 0;
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 ProgramOutcome run_program(const ProgramRun& run) {
-  std::map<std::string, std::string> extra;
-  if (!run.fault.empty() || run.preload) extra["LD_PRELOAD"] = PLOVIK_FAULT_INJECT;
-  if (!run.fault.empty()) extra["PLOVIK_FAULT"] = run.fault;
-  for (const auto& [name, value] : run.environment) extra[name] = value;
-  const std::map<std::string, std::string> vars = program_environment(run.date, extra);
+  const std::map<std::string, std::string> vars = program_environment(run.date, run.environment);
   const std::string& search_path = vars.at("PATH");
 
   // Everything the child needs is made here: after a fork in a process with threads, the child
@@ -92,18 +101,12 @@ ProgramOutcome run_program(const ProgramRun& run) {
   cenv.push_back(nullptr);
 
   int pipe_fds[2];
-  // Close-on-exec, so that a run started at the same time by another thread does not hold this
-  // pipe open.
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (!make_pipe(pipe_fds)) throw std::runtime_error("pipe failed");
   const auto started = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
+  const pid_t pid = fork_process();
   if (pid == 0) {
     dup2(pipe_fds[1], STDOUT_FILENO);
-    if (run.hide_proc && (unshare(CLONE_NEWNS) != 0 ||
-                          mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                          mount("plovik-no-proc", "/proc", "tmpfs", 0, nullptr) != 0)) {
-      _exit(125);
-    }
+    if (run.hide_proc && !hide_proc()) _exit(125);
     if (run.as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
     if (chdir(run.directory.c_str()) != 0) _exit(126);
     execve(start.file.c_str(), cargv.data(), cenv.data());

@@ -1,7 +1,6 @@
 // Runs of the built program on POSIX hosts, the one way the tests start it: with its standard
-// output in a pipe and a deadline, and as a test asks, under faketime, with system calls made to
-// fail by the preloaded fault library (tests/fault_inject.c), killed at a chosen moment, without
-// /proc or as another user. run_binary (tests/test_util.h) is a run of these.
+// output in a pipe and a deadline, and as a test asks, under faketime, killed at a chosen moment,
+// without /proc or as another user. run_binary (tests/test_util.h) is a run of these.
 #pragma once
 
 #include <map>
@@ -12,14 +11,11 @@
 
 // What every host's run_binary takes (the arguments, the environment added to a small clean one,
 // the current directory, the date, the program by its path or by a bare name looked up in the
-// run's PATH as a shell looks it up), and what only a POSIX run does.
+// run's PATH as a shell looks it up, a moment to kill it at), and what only a POSIX run does.
 struct ProgramRun : BinaryOptions {
-  std::string fault;        // PLOVIK_FAULT for the fault library ("" preloads nothing)
-  bool preload = false;     // preload the fault library even without a fault (to count calls)
-  long kill_after_us = -1;  // SIGKILL the program this long after it was started
   int deadline_ms = 30000;  // a run still going by then is killed and counted as hung
   bool hide_proc = false;   // in a mount namespace of its own, where an empty file system covers
-                            // /proc (as on systems that have none)
+                            // /proc (as on systems that have none); Linux's only
   bool as_nobody = false;   // as user and group 65534 (nobody), when the tests run as root
 };
 

@@ -1,64 +1,26 @@
-// What the reliability runs (tests/reliability_test.cc) take from the host: how a run of the
-// program is given a fault in one of its calls, how it is ended at a chosen moment, and which
-// faults each kind of call can get there. The scenarios are written once; tests/test_util_posix.cc
-// and tests/test_util_windows.cc say how each host does these.
-//
-// Both hosts' fault mechanisms are driven alike, and report alike:
-//   PLOVIK_FAULT         "KIND:N:ACTION", several parted by commas: the N-th call (from 1) of KIND
-//                        gets ACTION, which is a failure, a transient one, a short count, or
-//                        kill-before or kill-after (the program ends just before or after the call)
-//   PLOVIK_FAULT_COUNTS  a file that gets, at the end, one line "KIND COUNT" per kind called
-//   PLOVIK_FAULT_LOG     a file that gets one line "KIND<TAB>FILE" per fault carried out
-// On POSIX hosts they are the fault library's, preloaded into the program (tests/fault_inject.c),
-// its kinds the C library's calls (open, pread, rename, ...), its errors errno's names (EIO). On
-// Windows they are those of the host's table of calls (tests/faulty_calls.h), its kinds that
-// table's (create_file, move_file_ex, ...), its errors Windows' numbers ("5", "~32" for a
-// transient one).
+// What the reliability runs (tests/reliability_test.cc) take from the host. Faults come through
+// the host's table of calls (tests/faulty_calls.h), alike on every host: in process, or in
+// plovik_faulty, a process of its own that a fault or the test ends. What differs per host is
+// declared here and defined in tests/test_util_posix.cc and tests/test_util_windows.cc.
 #pragma once
 
-#include <cstddef>
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "tests/faulty_calls.h"
 #include "tests/test_util.h"
 
-struct FaultyRun : BinaryOptions {
-  std::string fault;        // PLOVIK_FAULT, or "" for none
-  std::string counts_file;  // PLOVIK_FAULT_COUNTS, or ""
-  std::string fault_log;    // PLOVIK_FAULT_LOG, or ""
-  long kill_after_us = -1;  // the test ends the program this long after its start
-  // The run is a process of its own, which its fault or the test may end. Otherwise a host may
-  // make it in process, through the same calls (Windows does: a run there is far quicker).
-  bool own_process = false;
-};
-
-struct FaultyOutcome {
-  int status = -1;      // the exit status, when it ended by itself
-  bool killed = false;  // ended by its fault or by the test
-  bool hung = false;    // did not end by itself in time, and was ended
-  std::string out;      // standard output, as a pipe gets it
-};
-
-FaultyOutcome run_faulty(const FaultyRun& run);
-
-// Runs fn(0) to fn(n - 1): on a few threads at once where each run is a process of its own, one
-// after the other where a host makes its runs in process.
-void for_each_run(std::size_t n, const std::function<void(std::size_t)>& fn);
+// A whole run in process, in the current directory, as main makes it, through the table of
+// `calls` and in the process it makes up: its status, and its output as a pipe gets it.
+RunResult run_faulted(FaultyCalls& calls);
 
 // The faults tried on each occurrence of `kind` in the sweep of every call: the errors the call
 // gives most often, and a transient failure or a short count where the call can have them.
 std::vector<std::string> sweep_actions(const std::string& kind);
-// Whether `action` is one that a run must get through as if nothing had happened.
-bool transient(const std::string& action);
 // The kind of call by which the log is read: pread on POSIX, read_file on Windows.
 std::string log_read_kind();
 // A failure for good of any call: EIO on POSIX, ERROR_IO_DEVICE ("1117") on Windows.
 std::string hard_failure();
-
-// The calls of each kind that a run made, from its PLOVIK_FAULT_COUNTS file.
-std::map<std::string, long> read_call_counts(const std::string& counts_file);
 
 // An old summary at `path`, holding kOldSummary, as this host's users keep theirs: on POSIX a
 // link to "real.dat" beside it, on Windows hidden and archived.

@@ -67,7 +67,7 @@ struct Base {
   std::string summary;     // the old summary's path under the run's directory, or ""
   std::string shown_path;  // the summary's path as a failure message shows it
   std::vector<std::string> arguments;
-  std::string date;  // the run's date, where the host can set it (can_fake_date)
+  std::optional<host::Date> date;  // the clock's when not set
 };
 
 void prepare(const Base& base, const std::string& dir) {
@@ -87,91 +87,72 @@ std::string summary_state(const Base& base, const std::string& dir) {
   return state;
 }
 
-// The rules by which a run of the sweep is judged. `out` (as a pipe gets it) and `status` are
-// the faulted run's, `state` the summary's state after it (its bytes, and what the host keeps
-// with them); `clean` is what a run without the fault printed, `old_state` and `new_state` the
-// summary's state before a run and after one without the fault.
-struct FaultedRun {
-  int status;
-  const std::string& out;
-  const std::string& state;
-};
-struct FaultBaseline {
-  const std::string& clean;
-  const std::string& old_state;
-  const std::string& new_state;
-  const std::string& shown_path;  // the summary's path as its failure message shows it
-};
-// Whether the faulted run gave the report and status 0, as a run without the fault does.
-bool reported(const FaultedRun& run, const FaultBaseline& base) {
-  return run.status == 0 && run.out == base.clean;
-}
-// A fault that passes changes nothing.
-void expect_nothing_changed(const FaultedRun& run, const FaultBaseline& base) {
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, base.clean);
-  EXPECT_EQ(run.state, base.new_state);
-}
-// A hard fault of the log, or of what finds it: the report and the new summary, or status 1 and
-// the log's message with the old summary.
-void expect_log_fault(const FaultedRun& run, const FaultBaseline& base) {
-  if (reported(run, base)) {
-    EXPECT_EQ(run.state, base.new_state);
-    return;
-  }
-  EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(run.out == piped(text(texts::kNoLog)) ||
-              run.out == piped(banner() + text(texts::kLogUnreadable)))
-      << run.out;
-  EXPECT_EQ(run.state, base.old_state);
-}
-// A hard fault of the settings: they are taken as none, so no message, and the summary the old
-// or the new.
-void expect_settings_fault(const FaultedRun& run, const FaultBaseline& base) {
-  EXPECT_TRUE(reported(run, base)) << run.out;
-  EXPECT_TRUE(run.state == base.new_state || run.state == base.old_state) << run.state;
-}
-// A hard fault of the summary: the report and the new summary, or status 1 and the summary's
-// message with the old summary.
-void expect_summary_fault(const FaultedRun& run, const FaultBaseline& base) {
-  if (reported(run, base)) {
-    EXPECT_EQ(run.state, base.new_state);
-    return;
-  }
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, piped(banner() + summary_message(base.shown_path)));
-  EXPECT_EQ(run.state, base.old_state);
+// A run in process in `dir` through `calls`.
+RunResult run_in(const std::string& dir, FaultyCalls& calls) {
+  ScopedChdir in(dir);
+  return run_faulted(calls);
 }
 
-// Prints "faults injected: N;" and the count of each kind.
-void print_fault_figures(const std::map<std::string, std::size_t>& per_kind) {
-  std::string figures;
-  std::size_t total = 0;
-  for (const auto& [kind, n] : per_kind) {
-    figures += " " + kind + " " + std::to_string(n);
-    total += n;
-  }
-  std::cout << "faults injected: " << total << ";" << figures << "\n";
-}
-
-// What the run was working on when its fault came, from the fault log's first line.
+// What the run was working on when its first fault came.
 enum class Target { log, settings, summary, output, program, process, none };
-Target target_of(const std::string& fault_log, const std::string& log_dir) {
-  const std::optional<std::string> line = read_file(fault_log);
-  if (!line || line->empty()) return Target::none;
-  std::string lower = *line;
+Target target_of(const FaultyCalls& calls, const std::string& log_dir) {
+  if (calls.hits.empty()) return Target::none;
+  const std::string& file = calls.hits.front().second;
+  std::string lower = file;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   // The log, or the listing of its folder.
-  if (lower.find("mosdak.tel") != std::string::npos) return Target::log;
-  if (line->find("\t" + log_dir) != std::string::npos) return Target::log;
+  if (lower.find("mosdak.tel") != std::string::npos || file.rfind(log_dir, 0) == 0) {
+    return Target::log;
+  }
   if (lower.find("plovik.cfg") != std::string::npos) return Target::settings;
-  if (lower.find("\t<stdout>") != std::string::npos) return Target::output;
-  // The program's own path (which a log beside the program is looked for by).
-  if (lower.find("\t/proc/self/exe") != std::string::npos) return Target::program;
-  if (lower.find("\t<program>") != std::string::npos) return Target::program;
-  // The environment, the command line: what finds the log, and the month.
-  if (lower.find("\t<process>") != std::string::npos) return Target::process;
+  if (file == "<stdout>") return Target::output;
+  if (file == "<program>") return Target::program;  // which a log beside it is looked for by
+  if (file == "<process>") return Target::process;  // what finds the log, and the month
   return Target::summary;
+}
+
+// Whether a run of the sweep ended as it must after a fault of `target`: `r` and `state` are the
+// faulted run's outcome and the summary's state after it; `clean` what the run without the fault
+// printed, `old_state` and `new_state` the summary's state before a run and after one without it.
+struct Sweep {
+  std::string clean{}, old_state{}, new_state{}, shown_path{};
+};
+void expect_ended_well(Target target, const RunResult& r, const std::string& state,
+                       const Sweep& sweep) {
+  const bool reported = r.status == 0 && r.out == sweep.clean;
+  switch (target) {
+    case Target::log:
+    case Target::process:  // the report and the new summary, or the log's message and the old
+      if (reported) break;
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(r.out == piped(text(texts::kNoLog)) ||
+                  r.out == piped(banner() + text(texts::kLogUnreadable)))
+          << r.out;
+      EXPECT_EQ(state, sweep.old_state);
+      return;
+    case Target::settings:  // taken as none: no message, and the summary the old or the new
+      EXPECT_TRUE(reported) << r.out;
+      EXPECT_TRUE(state == sweep.new_state || state == sweep.old_state) << state;
+      return;
+    case Target::summary:  // the report and the new summary, or its message and the old one
+      if (reported) break;
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, piped(banner() + summary_message(sweep.shown_path)));
+      EXPECT_EQ(state, sweep.old_state);
+      return;
+    case Target::output:  // the summary is written before the report: the new one whatever
+      EXPECT_TRUE(reported || (r.status == 1 && r.out.size() < sweep.clean.size() &&
+                               sweep.clean.compare(0, r.out.size(), r.out) == 0))
+          << r.status << " " << r.out;
+      break;
+    case Target::program:
+      EXPECT_TRUE(reported) << r.out;
+      break;
+    case Target::none:
+      ADD_FAILURE() << "the fault was not reached";
+      return;
+  }
+  EXPECT_EQ(state, sweep.new_state);
 }
 
 }  // namespace
@@ -179,55 +160,46 @@ Target target_of(const std::string& fault_log, const std::string& log_dir) {
 // Each fault in a run of its own, over three base cases with a log of several of the reader's
 // buffers (98,280 bytes each: 5000 sessions, every month among them, no fee 0, named in lower
 // case): every occurrence of every kind of call (a sample of those made very often) gets each of
-// the host's faults. A fault that passes changes nothing; a hard one ends the run by itself with
-// the report and the new summary, or with the program's own message for what failed, status 1
-// and the old summary as it was; no temporary file is left either way.
+// the host's faults, in process through the host's table of calls. A fault that passes changes
+// nothing; a hard one ends the run by itself with the report and the new summary, or with the
+// program's own message for what failed, status 1 and the old summary as it was; no temporary
+// file is left either way.
 TEST(FaultInjection, EveryCallOfEveryKindFailsInTurn) {
   TempDir logs;
   write_file(logs / "mosdak.tel", log_of(5000));
   const Base bases[] = {
       {"settings, and the summary beside them kept as the host keeps one", "\r\n", "plovik.dat",
-       "plovik.dat", {"5"}, ""},
+       "plovik.dat", {"5"}, {}},
       {"a prefix into a subfolder, whose summary has a case twin",
        native_path("sub/") + " and more words\r\n", "sub/PLOVIK.DAT",
-       native_path("sub/plovik.dat"), {"4"}, ""},
-      {"no settings, the clock's month", "", "", "", {}, "2026-05-20"},
+       native_path("sub/plovik.dat"), {"4"}, {}},
+      {"no settings, the clock's month", "", "", "", {}, host::Date{5, 20}},
   };
   std::map<std::string, std::size_t> faults_per_kind;
-  std::mutex mutex;
   for (const Base& base : bases) {
     SCOPED_TRACE(base.name);
     TempDir work;
-    // The run without a fault; and the same run with its calls counted.
-    FaultyRun clean;
-    clean.arguments = base.arguments;
-    clean.environment = {{"MOSDAK", logs.path}};
-    clean.directory = work / "clean";
-    clean.date = base.date;
-    prepare(base, clean.directory);
-    const std::string old_state = summary_state(base, clean.directory);
-    const FaultyOutcome plain = run_faulty(clean);
+    const FakeProcess process{.arguments = base.arguments,
+                              .environment = {{"MOSDAK", logs.path}},
+                              .date = base.date};
+    // The run without a fault, its calls counted.
+    Sweep sweep{.shown_path = base.shown_path};
+    prepare(base, work / "clean");
+    sweep.old_state = summary_state(base, work / "clean");
+    FaultyCalls counted("", process);
+    const RunResult plain = run_in(work / "clean", counted);
     ASSERT_EQ(plain.status, 0) << plain.out;
-    const std::string new_state = summary_state(base, clean.directory);
+    sweep.clean = plain.out;
+    sweep.new_state = summary_state(base, work / "clean");
     const std::string new_summary =
-        base.summary.empty() ? "" : *read_file(clean.directory + "/" + base.summary);
+        base.summary.empty() ? "" : *read_file(work / "clean/" + base.summary);
     if (!base.settings.empty()) {
-      ASSERT_NE(old_state, new_state);
+      ASSERT_NE(sweep.old_state, sweep.new_state);
     }
-
-    FaultyRun counted = clean;
-    counted.directory = work / "counted";
-    counted.counts_file = work / "counts";
-    prepare(base, counted.directory);
-    const FaultyOutcome with_counts = run_faulty(counted);
-    ASSERT_EQ(with_counts.status, 0);
-    ASSERT_EQ(with_counts.out, plain.out);
-    ASSERT_EQ(summary_state(base, counted.directory), new_state);
-    std::map<std::string, long> counts = read_call_counts(counted.counts_file);
-    ASSERT_GE(counts[log_read_kind()], 3);  // the log fills 3 buffers, read once
+    ASSERT_GE(counted.counts[log_read_kind()], 3);  // the log fills 3 buffers, read once
 
     std::vector<std::string> faults;
-    for (const auto& [kind, count] : counts) {
+    for (const auto& [kind, count] : counted.counts) {
       for (const std::string& action : sweep_actions(kind)) {
         for (long n : occurrences(count)) {
           faults.push_back(kind + ":" + std::to_string(n) + ":" + action);
@@ -236,118 +208,93 @@ TEST(FaultInjection, EveryCallOfEveryKindFailsInTurn) {
       }
     }
 
-    for_each_run(faults.size(), [&](std::size_t i) {
+    for (std::size_t i = 0; i < faults.size(); ++i) {
       const std::string& fault = faults[i];
-      FaultyRun run = clean;
-      run.directory = work / ("run" + std::to_string(i));
-      run.fault = fault;
-      run.fault_log = run.directory + ".faults";
-      prepare(base, run.directory);
-      const FaultyOutcome r = run_faulty(run);
-      const std::string state = summary_state(base, run.directory);
-      Target target = target_of(run.fault_log, logs.path);
+      SCOPED_TRACE(fault);
+      const std::string dir = work / ("run" + std::to_string(i));
+      prepare(base, dir);
+      FaultyCalls calls(fault, process);
+      const RunResult r = run_in(dir, calls);
+      const std::string state = summary_state(base, dir);
+      Target target = target_of(calls, logs.path);
       // Without settings the only listing of the current directory looks for them.
       if (base.settings.empty() && target == Target::summary) target = Target::settings;
-
-      std::lock_guard<std::mutex> lock(mutex);
-      SCOPED_TRACE(fault);
-      ASSERT_FALSE(r.hung);
-      ASSERT_FALSE(r.killed);
-      ASSERT_NE(target, Target::none) << "the fault was not reached";
-      EXPECT_TRUE(temporary_files(run.directory).empty() &&
-                  temporary_files(run.directory + "/sub").empty())
-          << state;
-      const FaultedRun faulted{r.status, r.out, state};
-      const FaultBaseline before{plain.out, old_state, new_state, base.shown_path};
-      if (transient(fault.substr(fault.rfind(':') + 1))) {
-        expect_nothing_changed(faulted, before);
-        return;
+      EXPECT_TRUE(temporary_files(dir).empty() && temporary_files(dir + "/sub").empty()) << state;
+      const std::string action = fault.substr(fault.rfind(':') + 1);
+      if (action == "short" || action[0] == '~') {  // a fault that passes changes nothing
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, sweep.clean);
+        EXPECT_EQ(state, sweep.new_state);
+      } else if (target == Target::summary && fault.rfind("opendir:", 0) == 0 &&
+                 action == "EACCES" && base.summary != base.shown_path) {
+        // A directory we may not list hides the case twin: the exact name is written.
+        EXPECT_EQ(r.out, sweep.clean);
+        EXPECT_EQ(read_file(dir + "/" + base.summary), kOldSummary);
+        EXPECT_EQ(read_file(dir + "/" + base.shown_path), new_summary);
+      } else {
+        expect_ended_well(target, r, state, sweep);
       }
-      switch (target) {
-        case Target::log:
-        case Target::process:
-          expect_log_fault(faulted, before);
-          break;
-        case Target::settings:
-          expect_settings_fault(faulted, before);
-          break;
-        case Target::summary:
-          if (fault.rfind("opendir:", 0) == 0 && fault.find(":EACCES") != std::string::npos &&
-              base.summary != base.shown_path) {
-            // A directory we may not list hides the case twin: the exact name is written.
-            EXPECT_TRUE(reported(faulted, before));
-            EXPECT_EQ(read_file(run.directory + "/" + base.summary), kOldSummary);
-            EXPECT_EQ(read_file(run.directory + "/" + base.shown_path), new_summary);
-          } else {
-            expect_summary_fault(faulted, before);
-          }
-          break;
-        case Target::output:
-          // The summary is written before the report: it is the new one whatever the output.
-          EXPECT_TRUE(reported(faulted, before) ||
-                      (r.status == 1 && r.out.size() < plain.out.size() &&
-                       plain.out.compare(0, r.out.size(), r.out) == 0))
-              << r.status << " " << r.out;
-          EXPECT_EQ(state, new_state);
-          break;
-        case Target::program:
-          EXPECT_TRUE(reported(faulted, before)) << r.out;
-          EXPECT_EQ(state, new_state);
-          break;
-        case Target::none:
-          break;
-      }
-    });
+    }
   }
-  print_fault_figures(faults_per_kind);
+  std::string figures;
+  std::size_t total = 0;
+  for (const auto& [kind, n] : faults_per_kind) {
+    figures += " " + kind + " " + std::to_string(n);
+    total += n;
+  }
+  std::cout << "faults injected: " << total << ";" << figures << "\n";
 }
 
-// The program on a large log, killed just before and just after each call it makes (the steps of
-// the summary's replacement among them: the temporary file made, written, flushed, closed and put
-// in place; of the log's many reads, the first and last four and four spread between), then at
-// random moments of whole runs: plovik.dat is the old summary or the new one, as the host keeps
-// it, and a later run among the temporary files left behind works as if they were not there and
-// leaves them where they are.
+// The program on a large log, in a process of its own, killed just before and just after each
+// call it makes (the steps of the summary's replacement among them: the temporary file made,
+// written, flushed, closed and put in place; of the log's many reads, the first and last four and
+// four spread between), then at random moments of whole runs: plovik.dat is the old summary or
+// the new one, as the host keeps it, and a later run among the temporary files left behind works
+// as if they were not there and leaves them where they are.
 TEST(Crashes, TheSummaryIsTheOldOrTheNewAfterAKill) {
   TempDir work;
   const std::string log_dir = log_folder(work, log_of(200000));  // about 11 MB
-  auto run_in = [&](const std::string& dir) {
-    FaultyRun run;
-    run.arguments = {"5"};
-    run.directory = dir;
-    run.environment["MOSDAK"] = log_dir;
-    run.own_process = true;
-    return run;
+  auto run_in_dir = [&](const std::string& dir) {
+    return BinaryOptions{.arguments = {"5"}, .environment = {{"MOSDAK", log_dir}}, .directory = dir};
   };
 
   const std::string old_state = kept_summary_state(prepared(work, "old", true) + "/plovik.dat");
-  FaultyRun clean = run_in(prepared(work, "clean", true));
-  clean.counts_file = work / "counts";
-  const FaultyOutcome reference = run_faulty(clean);
+  const std::string clean_dir = prepared(work, "clean", true);
+  const RunResult reference = run_binary(run_in_dir(clean_dir));
   ASSERT_EQ(reference.status, 0);
-  const std::string new_state = kept_summary_state(clean.directory + "/plovik.dat");
+  const std::string new_state = kept_summary_state(clean_dir + "/plovik.dat");
   ASSERT_NE(new_state, old_state);
+  // The calls that such a run makes, counted.
+  BinaryOptions counted = run_in_dir(prepared(work, "counted", true));
+  counted.program = PLOVIK_FAULTY;
+  counted.environment["PLOVIK_FAULT_COUNTS"] = work / "counts";
+  ASSERT_EQ(run_binary(counted).status, 0);
+  std::map<std::string, long> counts;
+  std::ifstream in(fs_path(work / "counts"));
+  for (std::string kind; in >> kind;) in >> counts[kind];
+  ASSERT_FALSE(counts.empty());
   // How long a whole run takes, from its start to its end: the shortest of three.
   long run_us = 0;
   for (int i = 0; i < 3; ++i) {
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(run_faulty(run_in(prepared(work, "timed" + std::to_string(i), true))).status, 0);
+    ASSERT_EQ(run_binary(run_in_dir(prepared(work, "timed" + std::to_string(i), true))).status, 0);
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
                         std::chrono::steady_clock::now() - started)
                         .count();
     run_us = i == 0 ? static_cast<long>(us) : std::min(run_us, static_cast<long>(us));
   }
 
-  std::vector<FaultyRun> runs;
-  const std::map<std::string, long> counts = read_call_counts(clean.counts_file);
-  ASSERT_FALSE(counts.empty());
+  std::vector<BinaryOptions> runs;
+  std::vector<std::string> named;  // each run's fault, or when it was killed
   for (const auto& [kind, count] : counts) {
     for (long n = 1; n <= count; ++n) {
       const bool sampled = count <= 12 || n <= 4 || n > count - 4 || n % (count / 4) == 0;
       if (!sampled) continue;
       for (const char* when : {"kill-before", "kill-after"}) {
-        FaultyRun run = run_in("");
-        run.fault = kind + ":" + std::to_string(n) + ":" + when;
+        BinaryOptions run = run_in_dir("");
+        run.program = PLOVIK_FAULTY;
+        run.environment["PLOVIK_FAULT"] = kind + ":" + std::to_string(n) + ":" + when;
+        named.push_back(run.environment["PLOVIK_FAULT"]);
         runs.push_back(run);
       }
     }
@@ -356,8 +303,9 @@ TEST(Crashes, TheSummaryIsTheOldOrTheNewAfterAKill) {
   std::mt19937 random(20261220);
   std::uniform_int_distribution<long> moment(0, run_us + run_us / 4);
   for (int i = 0; i < 200; ++i) {
-    FaultyRun run = run_in("");
+    BinaryOptions run = run_in_dir("");
     run.kill_after_us = moment(random);
+    named.push_back("killed after " + std::to_string(run.kill_after_us) + " us");
     runs.push_back(run);
   }
   for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -366,37 +314,34 @@ TEST(Crashes, TheSummaryIsTheOldOrTheNewAfterAKill) {
 
   std::mutex mutex;
   std::size_t killed = 0, left_behind = 0, left_by_chosen = 0, old_kept = 0;
-  for_each_run(runs.size(), [&](std::size_t i) {
-    const FaultyOutcome r = run_faulty(runs[i]);
+  run_in_parallel(runs.size(), [&](std::size_t i) {
+    const RunResult r = run_binary(runs[i]);
     const std::string state = kept_summary_state(runs[i].directory + "/plovik.dat");
     const std::size_t temps = temporary_files(runs[i].directory).size();
     std::lock_guard<std::mutex> lock(mutex);
-    SCOPED_TRACE(runs[i].fault.empty()
-                     ? "killed after " + std::to_string(runs[i].kill_after_us) + " us"
-                     : runs[i].fault);
-    EXPECT_FALSE(r.hung);
+    SCOPED_TRACE(named[i]);
+    EXPECT_TRUE(r.status == 0 || r.status == kKilledStatus) << r.status;
     EXPECT_TRUE(state == old_state || state == new_state) << state;
-    if (r.killed) ++killed;
+    if (r.status == kKilledStatus) ++killed;
     if (i < chosen) {
-      EXPECT_TRUE(r.killed);
+      EXPECT_EQ(r.status, kKilledStatus);
+      left_by_chosen += temps;
     }
     if (state == old_state) ++old_kept;
-    // A killed run leaves at most its own temporary file.
-    EXPECT_LE(temps, 1u);
+    EXPECT_LE(temps, 1u);  // a killed run leaves at most its own temporary file
     left_behind += temps;
-    if (i < chosen) left_by_chosen += temps;
   });
   EXPECT_GT(left_by_chosen, 0u);  // killed after the temporary file was made
 
   // A later run where kills left temporary files works as if they were not there, and leaves them.
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    const std::vector<std::string> temps = temporary_files(runs[i].directory);
+  for (const BinaryOptions& run : runs) {
+    const std::vector<std::string> temps = temporary_files(run.directory);
     if (temps.empty()) continue;
-    const FaultyOutcome r = run_faulty(run_in(runs[i].directory));
+    const RunResult r = run_binary(run_in_dir(run.directory));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, reference.out);
-    EXPECT_EQ(kept_summary_state(runs[i].directory + "/plovik.dat"), new_state);
-    EXPECT_EQ(temporary_files(runs[i].directory), temps);
+    EXPECT_EQ(kept_summary_state(run.directory + "/plovik.dat"), new_state);
+    EXPECT_EQ(temporary_files(run.directory), temps);
     break;
   }
   std::cout << "runs killed: " << killed << " of " << runs.size() << " (" << chosen
@@ -443,17 +388,14 @@ TEST(LogUnderFaults, AReadErrorCountsForThePassThatMeetsIt) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     write_file(dir / "MOSDAK.TEL", c.log);
-    FaultyRun run;
-    run.arguments = {"5"};
-    run.directory = dir.path;
-    run.date = "2026-12-20";
-    const FaultyOutcome plain = run_faulty(run);
-    EXPECT_EQ(plain.out, piped(c.without_fault));
-    run.fault = log_read_kind() + ":2:" + hard_failure();
-    run.fault_log = dir / "faults";
-    const FaultyOutcome r = run_faulty(run);
-    EXPECT_EQ(target_of(run.fault_log, dir.path), Target::log);
-    EXPECT_EQ(read_file(run.fault_log).value_or("").rfind(log_read_kind() + "\t", 0), 0u);
+    const FakeProcess process{.arguments = {"5"}, .date = host::Date{12, 20}};
+    FaultyCalls clean("", process);
+    EXPECT_EQ(run_in(dir.path, clean).out, piped(c.without_fault));
+    FaultyCalls faulty(log_read_kind() + ":2:" + hard_failure(), process);
+    const RunResult r = run_in(dir.path, faulty);
+    ASSERT_FALSE(faulty.hits.empty());
+    EXPECT_EQ(faulty.hits.front().first, log_read_kind());
+    EXPECT_EQ(target_of(faulty, dir.path), Target::log);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, piped(c.with_fault));
   }
@@ -465,7 +407,9 @@ TEST(Concurrency, ManyRunsAtOnceLeaveOneWholeSummary) {
   TempDir work;
   const std::string log_dir = log_folder(work, log_of(20000));
   auto run_in = [&](const std::string& dir, int month) {
-    return run_binary({{std::to_string(month)}, {{"MOSDAK", log_dir}}, dir, ""});
+    return run_binary({.arguments = {std::to_string(month)},
+                       .environment = {{"MOSDAK", log_dir}},
+                       .directory = dir});
   };
 
   // Each month's report and summary, from a run of its own.
@@ -524,7 +468,7 @@ TEST(HeldFiles, AFileHeldByAnotherProgram) {
     holder.emplace(dir / c.held, c.hold_ms);
     if (!holder->held) GTEST_SKIP() << "no program can keep another from a file on this host";
     const auto began = std::chrono::steady_clock::now();
-    const RunResult r = run_binary({{"5"}, {}, dir.path, ""});
+    const RunResult r = run_binary({.arguments = {"5"}, .directory = dir.path});
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const bool still_held = holder->still_held();
@@ -565,7 +509,9 @@ TEST(GrowingLog, RunsThatOverlapTheWritesEndByThemselves) {
   constexpr int kRuns = 64;
   std::vector<RunResult> results(kRuns);
   run_in_parallel(kRuns, [&](std::size_t i) {
-    results[i] = run_binary({{i % 2 ? "5" : "4"}, {{"MOSDAK", work.path}}, work.path, ""});
+    results[i] = run_binary({.arguments = {i % 2 ? "5" : "4"},
+                             .environment = {{"MOSDAK", work.path}},
+                             .directory = work.path});
   });
   stop = true;
   writer.join();

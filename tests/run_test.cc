@@ -16,7 +16,10 @@ RunResult run_in(const TempDir& dir, std::vector<std::string> arguments, host::D
   ScopedChdir in(dir.path);
   std::map<std::string, std::string> vars;
   if (!log_dir.empty()) vars["MOSDAK"] = log_dir;
-  RunInputs inputs{std::move(arguments), fake_environment(vars), date, dir / "bin/plovik"};
+  RunInputs inputs{.arguments = std::move(arguments),
+                   .environment = fake_environment(vars),
+                   .date = date,
+                   .program_path = dir / "bin/plovik"};
   Output out;
   const int status = run(inputs, out);
   return {status, out.bytes};
@@ -62,7 +65,7 @@ TEST(Run, OnlyThePathFromTheSettingsIsOutsideText) {
   TempDir dir;
   write_file(dir / "MOSDAK.TEL", record(5, 8, 0, 1, 0, 10));
   ScopedChdir in(dir.path);
-  const RunInputs inputs{{"5"}, fake_environment({}), {5, 20}, ""};
+  const RunInputs inputs{.arguments = {"5"}, .environment = fake_environment({}), .date = {5, 20}};
   Output reported;
   ASSERT_EQ(run(inputs, reported), 0);
   EXPECT_TRUE(reported.outside.empty());

@@ -16,7 +16,6 @@
 #include "app/run.h"
 #include "report/report.h"
 #include "report/texts.h"
-#include "tests/reliability.h"
 
 TextFile open_log(const std::string& path) {
   host::File file;
@@ -86,7 +85,7 @@ RunResult run_in_process(const RunInputs& inputs) {
 }
 
 RunResult run_here(const std::string& month) {
-  return run_in_process({{month}, fake_environment({}), {7, 1}, ""});
+  return run_in_process({.arguments = {month}, .environment = fake_environment({}), .date = {7, 1}});
 }
 
 Environment fake_environment(std::map<std::string, std::string> variables) {
@@ -135,15 +134,6 @@ void run_in_parallel(std::size_t n, const std::function<void(std::size_t)>& fn) 
     });
   }
   for (std::thread& thread : pool) thread.join();
-}
-
-std::map<std::string, long> read_call_counts(const std::string& counts_file) {
-  std::map<std::string, long> counts;
-  std::ifstream in(fs_path(counts_file));
-  std::string kind;
-  long count = 0;
-  while (in >> kind >> count) counts[kind] = count;
-  return counts;
 }
 
 std::string without_colours(const std::string& text) {

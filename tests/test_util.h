@@ -122,18 +122,21 @@ std::string without_colours(const std::string& text);
 // Code page 932 bytes as UTF-8, by the host's converter; none when they are not code page 932.
 std::optional<std::string> from_sjis(const std::string& cp932);
 
+// Given with its fields named, those left out as they are here.
 struct BinaryOptions {
-  std::vector<std::string> arguments;
-  std::map<std::string, std::string> environment;  // added to a small clean environment
-  std::string directory = ".";                     // the current directory of the run
-  std::string date;  // "YYYY-MM-DD" for faketime, or "" for now (see can_fake_date)
+  std::vector<std::string> arguments{};
+  std::map<std::string, std::string> environment{};  // added to a small clean environment
+  std::string directory = ".";                       // the current directory of the run
+  std::string date{};  // "YYYY-MM-DD" for faketime, or "" for now (see can_fake_date)
   std::string program = PLOVIK_BINARY;  // a path, or a bare name looked up along the run's PATH
+  long kill_after_us = -1;  // the program ended this long after its start (kKilledStatus)
 };
 // The bytes that a pipe gets for the program's `text` on this host: as they are on POSIX, every
 // line end as CR LF on Windows.
 std::string piped(const std::string& text);
 
-// Runs the built program with its standard output in a pipe.
+// Runs the built program with its standard output in a pipe. A program that was killed gives
+// kKilledStatus (tests/faulty_calls.h); on POSIX another signal gives 128 and its number.
 RunResult run_binary(const BinaryOptions& options);
 // Whether run_binary can set the date the program sees. Under wine it cannot (the date is set for
 // the whole of wine, from outside: tools/test-windows), and `date` is not used; runs whose outcome

@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
+#include "app/run.h"
 #include "tests/program_runs.h"
 #include "tests/reliability.h"
 #include "tests/test_util.h"
@@ -47,13 +49,14 @@ bool make_fifo(const std::string& path) { return mkfifo(path.c_str(), 0644) == 0
 // space takes (it reads as zeros): there the file is the memory of a process of this machine's
 // own, a sleep started for it and ended with it.
 UnreadableFile::UnreadableFile(const std::string& path) {
+  if (!PLOVIK_HAVE_PROC) return;  // no such file without /proc
   if (std::string(PLOVIK_EMULATOR).empty()) {
     made = symlink("/proc/self/mem", path.c_str()) == 0;
     return;
   }
   int started[2];
-  if (pipe2(started, O_CLOEXEC) != 0) return;
-  const pid_t pid = fork();
+  if (!make_pipe(started)) return;
+  const pid_t pid = fork_process();
   if (pid == 0) {
     execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
     _exit(127);
@@ -104,6 +107,25 @@ std::optional<std::string> from_sjis(const std::string& cp932) {
   return convert("UTF-8", "CP932", cp932, 3);
 }
 
+namespace {
+std::mutex forking;
+}  // namespace
+
+bool make_pipe(int fds[2]) {
+#if PLOVIK_HAVE_PIPE2
+  return pipe2(fds, O_CLOEXEC) == 0;
+#else
+  std::lock_guard<std::mutex> lock(forking);
+  return pipe(fds) == 0 && fcntl(fds[0], F_SETFD, FD_CLOEXEC) == 0 &&
+         fcntl(fds[1], F_SETFD, FD_CLOEXEC) == 0;
+#endif
+}
+
+pid_t fork_process() {
+  std::lock_guard<std::mutex> lock(forking);
+  return fork();
+}
+
 StartCommand start_command(const std::string& program, const std::string& argv0) {
   const std::string emulator = PLOVIK_EMULATOR;
   if (emulator.empty()) return {program, {argv0}};
@@ -142,59 +164,41 @@ std::vector<std::string> temporary_files(const std::string& dir) {
   return found;
 }
 
-// The reliability runs' host (tests/reliability.h): the built program with the fault library
-// preloaded, each run a process of its own.
+// The reliability runs' host (tests/reliability.h).
 
-FaultyOutcome run_faulty(const FaultyRun& run) {
-  ProgramRun program;
-  static_cast<BinaryOptions&>(program) = run;
-  program.fault = run.fault;
-  program.kill_after_us = run.kill_after_us;
-  if (!run.counts_file.empty()) {
-    program.preload = true;
-    program.environment["PLOVIK_FAULT_COUNTS"] = run.counts_file;
-  }
-  if (!run.fault_log.empty()) {
-    program.preload = true;
-    program.environment["PLOVIK_FAULT_LOG"] = run.fault_log;
-  }
-  const ProgramOutcome outcome = run_program(program);
-  FaultyOutcome faulty;
-  faulty.status = outcome.status;
-  faulty.hung = outcome.hung;
-  faulty.killed = !outcome.hung && outcome.signal == SIGKILL;
-  faulty.out = outcome.out;
-  if (outcome.signal != 0 && !faulty.killed && !faulty.hung) {
-    ADD_FAILURE() << "the program ended by signal " << outcome.signal << " (fault "
-                  << (run.fault.empty() ? "none" : run.fault) << ")";
-  }
-  return faulty;
+RunResult run_faulted(FaultyCalls& calls) {
+  // The program named as the made-up process's own path names it: where nothing lies.
+  std::vector<std::string> argv_text = {"/nonexistent/plovik"};
+  if (calls.process) argv_text.insert(argv_text.end(), calls.process->arguments.begin(),
+                                      calls.process->arguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  calls.out.clear();
+  use_faulty_calls(&calls);
+  const int status = run_from_host(static_cast<int>(argv.size()), argv.data());
+  use_faulty_calls(nullptr);
+  return {status, calls.out};
 }
 
-void for_each_run(std::size_t n, const std::function<void(std::size_t)>& fn) {
-  run_in_parallel(n, fn);
-}
-
-// EIO everywhere, the error each kind of call gives most often, and the transient ones where the
-// call can give them.
+// EIO everywhere, the error each kind of call gives most often, and a signal's interruption or a
+// short count where the call can have them. The environment and the clock do not fail.
 std::vector<std::string> sweep_actions(const std::string& kind) {
   auto among = [&](std::initializer_list<const char*> kinds) {
     return std::any_of(kinds.begin(), kinds.end(), [&](const char* k) { return kind == k; });
   };
+  if (among({"getenv", "local_time"})) return {};
   std::vector<std::string> actions = {"EIO"};
   if (among({"write", "fsync", "close", "mkstemp", "rename"})) actions.push_back("ENOSPC");
-  if (among({"open", "opendir", "mkstemp", "rename", "lstat", "stat", "readlink", "realpath",
-             "fchmod"})) {
+  if (among({"open", "opendir", "mkstemp", "rename", "lstat", "stat", "access", "readlink",
+             "realpath", "fchmod"})) {
     actions.push_back("EACCES");
   }
-  if (among({"open", "read", "pread", "write", "fsync", "close", "opendir", "mkstemp"})) {
-    actions.push_back("EINTR");
+  if (among({"open", "pread", "write", "fsync", "close", "opendir", "mkstemp"})) {
+    actions.push_back("~EINTR");
   }
-  if (among({"read", "pread", "write"})) actions.push_back("short");
+  if (among({"pread", "write"})) actions.push_back("short");
   return actions;
 }
-
-bool transient(const std::string& action) { return action == "EINTR" || action == "short"; }
 
 std::string log_read_kind() { return "pread"; }
 

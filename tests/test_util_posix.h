@@ -1,6 +1,8 @@
 // Test helpers for POSIX hosts only, for the runs of the built program (tests/program_runs.h).
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -18,3 +20,9 @@ StartCommand start_command(const std::string& program, const std::string& argv0)
 // this process's environment: for a test that gives it another standard output than
 // run_program's pipe.
 [[noreturn]] void exec_program(const std::vector<std::string>& arguments);
+
+// A pipe whose ends close on exec, and a fork, made so that no program that another thread starts
+// at the same time inherits the pipe: with pipe2 where the system has it, otherwise made and
+// marked while no other thread forks.
+bool make_pipe(int fds[2]);
+pid_t fork_process();

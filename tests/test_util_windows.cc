@@ -2,21 +2,21 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "app/run.h"
 #include "host/host.h"
-#include "host/windows_calls.h"
 #include "tests/faulty_calls.h"
 #include "tests/reliability.h"
 #include "tests/test_util.h"
-#include "tests/test_util_windows.h"
 
 namespace {
 
@@ -133,11 +133,10 @@ namespace {
 std::mutex starting;
 
 // Starts `application` with its standard output and error in pipes, and waits for it to end;
-// ended by TerminateProcess after `kill_after_ms` unless that is negative (`killed` says whether
-// it was).
+// ended by TerminateProcess (kKilledStatus) after `kill_after_ms` unless that is negative.
 RunResult start_program(const std::wstring& application, std::wstring command,
                         std::wstring environment, const std::string& directory,
-                        std::string& errors, long kill_after_ms, bool& killed) {
+                        std::string& errors, long kill_after_ms) {
   std::unique_lock<std::mutex> lock(starting);
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE out_read = nullptr, out_write = nullptr, err_read = nullptr, err_write = nullptr;
@@ -162,7 +161,6 @@ RunResult start_program(const std::wstring& application, std::wstring command,
   CloseHandle(err_write);
   lock.unlock();
   RunResult result{-1, {}};
-  killed = false;
   if (!started) {
     CloseHandle(out_read);
     CloseHandle(err_read);
@@ -171,7 +169,7 @@ RunResult start_program(const std::wstring& application, std::wstring command,
   }
   if (kill_after_ms >= 0 &&
       WaitForSingleObject(process.hProcess, static_cast<DWORD>(kill_after_ms)) == WAIT_TIMEOUT) {
-    killed = TerminateProcess(process.hProcess, 137) != 0;
+    TerminateProcess(process.hProcess, kKilledStatus);
   }
   char buffer[4096];
   DWORD n = 0;
@@ -200,10 +198,7 @@ std::optional<std::string> from_sjis(const std::string& cp932) {
   }
 }
 
-namespace {
-
-// The built program (or `options.program`) started as run_binary starts it.
-RunResult run_windows_program(const BinaryOptions& options, long kill_after_ms, bool& killed) {
+RunResult run_binary(const BinaryOptions& options) {
   std::map<std::string, std::string> vars;
   // What a Windows program needs of its environment, then the test's own.
   for (const char* name : {"SystemRoot", "windir", "TEMP", "TMP", "USERPROFILE", "WINEPREFIX",
@@ -238,21 +233,15 @@ RunResult run_windows_program(const BinaryOptions& options, long kill_after_ms, 
 
   // About one start in a few thousand fails under wine before the program runs; such a start,
   // and no other failure, is tried again.
+  const long kill_after_ms = options.kill_after_us < 0 ? -1 : options.kill_after_us / 1000;
   for (int attempt = 0;; ++attempt) {
     std::string errors;
     const RunResult result =
-        start_program(application, command, block, options.directory, errors, kill_after_ms, killed);
+        start_program(application, command, block, options.directory, errors, kill_after_ms);
     std::fputs(errors.c_str(), stderr);
     const bool wine_failed = errors.find("failed to map the shared user data") != std::string::npos;
     if (!wine_failed || attempt == 2) return result;
   }
-}
-
-}  // namespace
-
-RunResult run_binary(const BinaryOptions& options) {
-  bool killed = false;
-  return run_windows_program(options, -1, killed);
 }
 
 std::string piped(const std::string& text) {
@@ -274,77 +263,25 @@ std::vector<std::string> temporary_files(const std::string& dir) {
   return found;
 }
 
-// The reliability runs' host (tests/reliability.h): a run that a fault or the test ends is
-// plovik_faulty.exe (or plovik.exe, for no fault), a process of its own; any other run is made in
-// process through the same table of calls, one after the other, far quicker than a start under
-// wine.
+// The reliability runs' host (tests/reliability.h). A run in process reads its inputs through
+// the table as main does, and its output is what run puts out, as a pipe would get it: the
+// console's calls are the system's own, never the table's.
 
-FakeProcess fake_process(const std::vector<std::string>& arguments,
-                         std::map<std::string, std::string> variables, const std::string& date) {
-  FakeProcess p;
-  std::wstring line = L"plovik.exe";
-  for (const std::string& a : arguments) line += L" " + quote_argument(widen(a, CP_UTF8));
-  p.command_line = line;
-  p.environment = std::move(variables);
-  p.module_path = L"C:\\no-such-folder\\plovik.exe";
-  if (!date.empty()) {
-    SYSTEMTIME day{};
-    day.wYear = static_cast<WORD>(std::stoi(date.substr(0, 4)));
-    day.wMonth = static_cast<WORD>(std::stoi(date.substr(5, 2)));
-    day.wDay = static_cast<WORD>(std::stoi(date.substr(8, 2)));
-    day.wHour = 12;
-    p.date = day;
-  }
-  return p;
-}
-
-RunResult run_through(FaultyCalls& calls, const std::vector<std::string>& arguments) {
+RunResult run_faulted(FaultyCalls& calls) {
   std::vector<std::string> argv_text = {"plovik.exe"};
-  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+  if (calls.process) argv_text.insert(argv_text.end(), calls.process->arguments.begin(),
+                                      calls.process->arguments.end());
   std::vector<char*> argv;
   for (std::string& a : argv_text) argv.push_back(a.data());
-  host::use_windows_calls(&calls.table);
+  use_faulty_calls(&calls);
   RunInputs inputs;
   inputs.arguments = host::arguments(static_cast<int>(argv.size()), argv.data());
   inputs.environment = [](const char* name) { return host::environment(name); };
   inputs.date = host::local_date();
   inputs.program_path = host::program_path(argv[0]);
   const RunResult result = run_in_process(inputs);
-  host::use_windows_calls(nullptr);
-  return result;
-}
-
-FaultyOutcome run_faulty(const FaultyRun& run) {
-  FaultyOutcome outcome;
-  if (run.own_process || run.kill_after_us >= 0) {
-    BinaryOptions options = run;
-    const bool faulty = !run.fault.empty() || !run.counts_file.empty() || !run.fault_log.empty();
-    if (faulty) options.program = PLOVIK_FAULTY;
-    if (!run.fault.empty()) options.environment["PLOVIK_FAULT"] = run.fault;
-    if (!run.counts_file.empty()) options.environment["PLOVIK_FAULT_COUNTS"] = run.counts_file;
-    if (!run.fault_log.empty()) options.environment["PLOVIK_FAULT_LOG"] = run.fault_log;
-    bool terminated = false;
-    const long kill_after_ms = run.kill_after_us < 0 ? -1 : run.kill_after_us / 1000;
-    const RunResult r = run_windows_program(options, kill_after_ms, terminated);
-    outcome.killed = terminated || (faulty && r.status == static_cast<int>(kKilledStatus));
-    outcome.status = outcome.killed ? -1 : r.status;
-    outcome.out = r.out;
-    return outcome;
-  }
-  FaultyCalls calls(parse_faults(run.fault), fake_process(run.arguments, run.environment, run.date));
-  {
-    ScopedChdir in(run.directory);
-    const RunResult r = run_through(calls, run.arguments);
-    outcome.status = r.status;
-    outcome.out = piped(r.out);
-  }
-  if (!run.counts_file.empty()) write_file(run.counts_file, calls.counts_text());
-  if (!run.fault_log.empty()) write_file(run.fault_log, calls.hits_text());
-  return outcome;
-}
-
-void for_each_run(std::size_t n, const std::function<void(std::size_t)>& fn) {
-  for (std::size_t i = 0; i < n; ++i) fn(i);
+  use_faulty_calls(nullptr);
+  return {result.status, piped(result.out)};
 }
 
 namespace {
@@ -409,45 +346,43 @@ std::string native_path(const std::string& relative) {
   return native;
 }
 
+// The file opened here with no sharing, and let go by a thread of its own after `ms`: to the
+// program, a process of its own, another program that holds it.
+namespace {
+struct Hold {
+  HANDLE file;
+  HANDLE let_go = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // set to end the hold early
+  std::atomic<bool> open{true};
+  std::thread thread{};
+};
+}  // namespace
+
 HeldFile::HeldFile(const std::string& path, int ms) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE read = nullptr, write = nullptr;
-  std::unique_lock<std::mutex> lock(starting);
-  if (!CreatePipe(&read, &write, &inherit, 0)) return;
-  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = write;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  const std::wstring program = widen(PLOVIK_HOLD, CP_UTF8);
-  std::wstring command = quote_argument(program) + L" " + quote_argument(widen(path, CP_UTF8)) +
-                         L" " + std::to_wstring(ms);
-  PROCESS_INFORMATION info{};
-  const BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
-                                      nullptr, nullptr, &startup, &info);
-  CloseHandle(write);
-  lock.unlock();
-  if (started) {
-    CloseHandle(info.hThread);
-    holder = info.hProcess;
-    char said[8] = {};
-    DWORD n = 0;
-    ReadFile(read, said, 4, &n, nullptr);
-    held = std::string(said, n) == "held";
+  const HANDLE file = CreateFileW(fs_path(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  held = file != INVALID_HANDLE_VALUE;
+  if (!held) {
+    ADD_FAILURE() << "could not hold " << path;
+    return;
   }
-  CloseHandle(read);
-  if (!held) ADD_FAILURE() << "plovik_hold could not hold " << path;
+  auto* hold = new Hold{file};
+  hold->thread = std::thread([hold, ms] {
+    WaitForSingleObject(hold->let_go, static_cast<DWORD>(ms));
+    CloseHandle(hold->file);
+    hold->open = false;
+  });
+  holder = hold;
 }
 
 HeldFile::~HeldFile() {
-  if (holder == nullptr) return;
-  TerminateProcess(holder, 0);
-  WaitForSingleObject(holder, INFINITE);
-  CloseHandle(holder);
+  auto* hold = static_cast<Hold*>(holder);
+  if (hold == nullptr) return;
+  SetEvent(hold->let_go);
+  hold->thread.join();
+  CloseHandle(hold->let_go);
+  delete hold;
 }
 
 bool HeldFile::still_held() const {
-  return holder != nullptr && WaitForSingleObject(holder, 0) == WAIT_TIMEOUT;
+  return holder != nullptr && static_cast<const Hold*>(holder)->open;
 }

@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "host/host.h"
+#include "host/windows_calls.h"
 #include "report/texts.h"
-#include "tests/faulty_calls.h"
+#include "tests/reliability.h"
 #include "tests/test_util.h"
-#include "tests/test_util_windows.h"
 
 // How long a run waits for a file: only for the errors of a file held, and for 2 s in all.
 TEST(WindowsWaiting, OnlyAHeldFileIsWaitedForAndOnlySoLong) {
@@ -68,14 +68,15 @@ TEST(WindowsWaiting, OnlyAHeldFileIsWaitedForAndOnlySoLong) {
       ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     }
     ScopedChdir in(dir.path);
-    FaultyCalls calls(parse_faults(c.faults),
-                      fake_process({"5"}, {{"MOSDAK", log_dir}}, "1996-05-20"));
-    const RunResult r = run_through(calls, {"5"});
+    FaultyCalls calls(c.faults, FakeProcess{.arguments = {"5"},
+                                            .environment = {{"MOSDAK", log_dir}},
+                                            .date = host::Date{5, 20}});
+    const RunResult r = run_faulted(calls);
     if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out.substr(0, c.out_start.size()), c.out_start);
+    EXPECT_EQ(r.out.substr(0, piped(c.out_start).size()), piped(c.out_start));
     if (c.status == 1) {
-      EXPECT_EQ(r.out, c.out_start);
+      EXPECT_EQ(r.out, piped(c.out_start));
       EXPECT_EQ(read_file("plovik.dat"), "old summary");
     }
     EXPECT_EQ(calls.slept_ms, c.slept_ms);

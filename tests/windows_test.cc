@@ -123,7 +123,7 @@ TEST(WindowsPaths, FoldersNamedInAnyScript) {
     const std::string folder = path_string(fs_path(top / c.folder).make_preferred());
     write_file(folder + "\\MOSDAK.TEL", kWindowsLog);
     write_file(folder + "MOSDAK.TEL", kDecoy);
-    BinaryOptions options{{"5"}, {}, top / "elsewhere", ""};
+    BinaryOptions options{.arguments = {"5"}, .directory = top / "elsewhere"};
     if (c.beside_program) {
       options.program = folder + "\\plovik.exe";
       std::filesystem::copy_file(fs_path(PLOVIK_BINARY), fs_path(options.program));

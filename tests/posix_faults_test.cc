@@ -1,8 +1,7 @@
-// The built program with chosen system calls made to fail on POSIX hosts, where the fault
-// library (tests/fault_inject.c) names them: a summary's listing or lookup that fails, a
-// temporary file that cannot be removed, a read error met by one pass of the two; and a
-// directory that cannot be listed. The sweep of every call, the kills and the runs at once are
-// tests/reliability_test.cc's, on every host.
+// The POSIX host's own faults, in process through its table of calls (tests/faulty_calls.h): a
+// summary's listing or lookup that fails, a temporary file that cannot be removed; and, in a
+// process of its own run as another user, a directory that cannot be listed. The sweep of every
+// call, the kills and the runs at once are tests/reliability_test.cc's, on every host.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -14,22 +13,24 @@
 #include "report/summary.h"
 #include "report/texts.h"
 #include "tests/program_runs.h"
+#include "tests/reliability.h"
 #include "tests/test_util.h"
 
 namespace {
 
-// A run in a directory of its own with the log, the settings "\n" and what `setup` adds; the
-// fault library logs the faults it carries out to `faults`.
+using Hits = std::vector<std::pair<std::string, std::string>>;
+
+// A run in process in a directory of its own with the log, the settings "\n" and what the test
+// adds; `hits` gets the faults it carried out.
 struct SmallRun {
   TempDir dir;
-  std::string faults() const { return dir / "faults"; }
-  ProgramOutcome run(const std::string& fault) const {
-    ProgramRun r;
-    r.arguments = {"5"};
-    r.directory = dir.path;
-    r.fault = fault;
-    r.environment["PLOVIK_FAULT_LOG"] = faults();
-    return run_program(r);
+  Hits hits;
+  RunResult run(const std::string& fault) {
+    FaultyCalls calls(fault, FakeProcess{.arguments = {"5"}});
+    ScopedChdir in(dir.path);
+    const RunResult r = run_faulted(calls);
+    hits = calls.hits;
+    return r;
   }
   SmallRun() {
     write_file(dir / "MOSDAK.TEL", record(4, 8, 0, 20, 0, 70) + record(5, 7, 0, 10, 0, 40));
@@ -49,7 +50,7 @@ std::string small_summary() {
 
 // The report of SmallRun's log, as a run without a fault prints it today.
 std::string small_report() {
-  const ProgramOutcome clean = SmallRun().run("");
+  const RunResult clean = SmallRun().run("");
   EXPECT_EQ(clean.status, 0);
   return clean.out;
 }
@@ -72,8 +73,8 @@ TEST(SummaryUnderFaults, AListingThatFailsFailsTheSummary) {
     SCOPED_TRACE(c.fault);
     SmallRun s;
     write_file(s.dir / "PLOVIK.DAT", kOldSummary);
-    const ProgramOutcome r = s.run(c.fault);
-    EXPECT_EQ(read_file(s.faults()), std::string(c.fault).substr(0, 7) + "\t.\n");
+    const RunResult r = s.run(c.fault);
+    EXPECT_EQ(s.hits, (Hits{{std::string(c.fault).substr(0, 7), "."}}));
     EXPECT_EQ(read_file(s.dir / "PLOVIK.DAT"), kOldSummary);
     if (c.written) {
       EXPECT_EQ(r.status, 0);
@@ -81,7 +82,7 @@ TEST(SummaryUnderFaults, AListingThatFailsFailsTheSummary) {
       EXPECT_EQ(read_file(s.dir / "plovik.dat"), small_summary());
     } else {
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.out, text(texts::kBanner) + summary_message("plovik.dat"));
+      EXPECT_EQ(r.out, banner() + summary_message("plovik.dat"));
       EXPECT_FALSE(read_file(s.dir / "plovik.dat").has_value());
     }
     EXPECT_TRUE(temporary_files(s.dir.path).empty());
@@ -95,10 +96,10 @@ TEST(SummaryUnderFaults, OnlyNoSuchFileMeansNoFileThere) {
     write_file(s.dir / "real.dat", kOldSummary);
     std::filesystem::create_symlink("real.dat", s.dir / "plovik.dat");
     // The log's, the settings', the summary's name looked up, then its own lstat.
-    const ProgramOutcome r = s.run(std::string("lstat:4:") + error);
-    EXPECT_EQ(read_file(s.faults()), "lstat\tplovik.dat\n");
+    const RunResult r = s.run(std::string("lstat:4:") + error);
+    EXPECT_EQ(s.hits, (Hits{{"lstat", "plovik.dat"}}));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, text(texts::kBanner) + summary_message("plovik.dat"));
+    EXPECT_EQ(r.out, banner() + summary_message("plovik.dat"));
     EXPECT_TRUE(std::filesystem::is_symlink(s.dir / "plovik.dat"));
     EXPECT_EQ(read_file(s.dir / "real.dat"), kOldSummary);
     EXPECT_TRUE(temporary_files(s.dir.path).empty());
@@ -108,14 +109,14 @@ TEST(SummaryUnderFaults, OnlyNoSuchFileMeansNoFileThere) {
 TEST(SummaryUnderFaults, ATemporaryFileThatCannotBeRemovedIsLeftAlone) {
   SmallRun s;
   write_file(s.dir / "plovik.dat", kOldSummary);
-  const ProgramOutcome failed = s.run("rename:1:EIO,unlink:1:EIO");
+  const RunResult failed = s.run("rename:1:EIO,unlink:1:EIO");
   EXPECT_EQ(failed.status, 1);
-  EXPECT_EQ(failed.out, text(texts::kBanner) + summary_message("plovik.dat"));
+  EXPECT_EQ(failed.out, banner() + summary_message("plovik.dat"));
   EXPECT_EQ(read_file(s.dir / "plovik.dat"), kOldSummary);
   const std::vector<std::string> left = temporary_files(s.dir.path);
   ASSERT_EQ(left.size(), 1u);
   // A later run replaces the summary and leaves the file it did not make where it was.
-  const ProgramOutcome later = s.run("");
+  const RunResult later = s.run("");
   EXPECT_EQ(later.status, 0);
   EXPECT_EQ(later.out, small_report());
   EXPECT_EQ(read_file(s.dir / "plovik.dat"), small_summary());
