@@ -231,7 +231,7 @@ async function theFile(t) {
               'the note: ' + JSON.stringify(now.warning));
           }
         }
-        await browser.selectMonth(page, '5');
+        await browser.runAfter(page, () => browser.selectMonth(page, '5'));
         return problems;
       });
     }
@@ -276,7 +276,7 @@ async function theFile(t) {
         // The next choice reads the log shown, not the one stopped.
         const result = await browser.runAfter(page, () => browser.selectMonth(page, '4'), 5000);
         problems.push(...same(result, files['mosdak.tel'], '4'));
-        await browser.selectMonth(page, '5');
+        await browser.runAfter(page, () => browser.selectMonth(page, '5'));
         return problems;
       });
 
