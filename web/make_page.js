@@ -17,13 +17,16 @@ const fail = why => {
   process.exit(1);
 };
 
+// The scripts go in without their lines of comment alone: the comments are for their readers here,
+// and the page is smaller so (a fifth of its script).
+const uncommented = text => text.replace(/^[ \t]*\/\/.*\n/gm, '');
 const style = read('page.css');
 // With scripts off, the <noscript> text says so, and this hides the one that waits for the script.
 const noscriptStyle = '#waiting { display: none; }';
-const start = read('start.js');
-const script = read('page.js');
+const start = uncommented(read('start.js'));
+const script = uncommented(read('page.js'));
 const worker = 'const plovikWasm = \'' + fs.readFileSync(moduleWasm).toString('base64') + '\';\n' +
-  fs.readFileSync(moduleJs, 'utf8') + '\n' + read('worker.js');
+  fs.readFileSync(moduleJs, 'utf8') + '\n' + uncommented(read('worker.js'));
 
 // Text inside a <script> or <style> element ends at its first "</script" or "</style", and an
 // "<!--" there changes how the rest is read: none of them may be in what goes inside.
