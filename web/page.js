@@ -139,6 +139,7 @@
   }
   // A window's size: in WebKit each slice costs a round trip of its own, so fewer and larger.
   const WINDOW = (byteStreams ? 4 : 8) << 20;
+  shown.window = WINDOW;  // (the benchmark's floor reads as much at a time)
 
   async function serve(worker, { position, buffers }) {
     const run = current;

@@ -41,8 +41,8 @@ const median = values => {
 // The floor of one log, in the page's milliseconds, or the name of the error that stopped it.
 async function floor(tab, log) {
   const input = await browser.fileInPage(tab, log);
-  return tab.evaluate(
-    `(${readLikeThePage})(document.querySelector(${JSON.stringify(input)}).files[0])`);
+  return tab.evaluate(`(${readLikeThePage})(document.querySelector(${JSON.stringify(input)})` +
+    '.files[0], window.plovik.window)');
 }
 
 async function measure(engine, origin) {
