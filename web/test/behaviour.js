@@ -107,7 +107,8 @@ function layoutProblems(whole) {
   const [kanji, digits] = [width('通通通通通通通通通通'), width('00000000000000000000')];
   if (Math.abs(kanji - digits) > 1) {
     problems.push(`通 takes ${(kanji / 10).toFixed(1)} px, two of the report's digits ` +
-      `${(digits / 10).toFixed(1)}: its font draws no Japanese (fonts: ${style.fontFamily})`);
+      `${(digits / 10).toFixed(1)}: its font draws no Japanese (fonts: ${style.fontFamily}; on Debian, ` +
+      'fonts-ipafont-gothic has one)');
   }
   // Each line of the report (between its line ends): its boxes on the screen, by their top.
   const texts = [];
