@@ -2,7 +2,7 @@
 // scripts (web/start.js, which starts the worker, and web/page.js) and the worker's script inside
 // it. The worker's script is the WebAssembly (base64), the build's module (createPlovik) and
 // web/worker.js. The page's Content-Security-Policy forbids every connection, and allows only the
-// style and the scripts inside the page (by their hashes), the worker made from the page's own
+// styles and the scripts inside the page (by their hashes), the worker made from the page's own
 // text, and WebAssembly.
 //   node web/make_page.js SOURCE_DIR MODULE.js MODULE.wasm VERSION OUT.html
 'use strict';
@@ -17,11 +17,16 @@ const fail = why => {
   process.exit(1);
 };
 
+// The scripts go in without their lines of comment alone: the comments are for their readers here,
+// and the page is smaller so (a fifth of its script).
+const uncommented = text => text.replace(/^[ \t]*\/\/.*\n/gm, '');
 const style = read('page.css');
-const start = read('start.js');
-const script = read('page.js');
+// With scripts off, the <noscript> text says so, and this hides the one that waits for the script.
+const noscriptStyle = '#waiting { display: none; }';
+const start = uncommented(read('start.js'));
+const script = uncommented(read('page.js'));
 const worker = 'const plovikWasm = \'' + fs.readFileSync(moduleWasm).toString('base64') + '\';\n' +
-  fs.readFileSync(moduleJs, 'utf8') + '\n' + read('worker.js');
+  fs.readFileSync(moduleJs, 'utf8') + '\n' + uncommented(read('worker.js'));
 
 // Text inside a <script> or <style> element ends at its first "</script" or "</style", and an
 // "<!--" there changes how the rest is read: none of them may be in what goes inside.
@@ -38,13 +43,16 @@ const hash = text =>
 const csp = [
   "default-src 'none'", "connect-src 'none'",
   `script-src ${hash(start)} ${hash(script)} 'wasm-unsafe-eval'`,
-  'worker-src blob:', `style-src ${hash(style)}`, "img-src 'none'", "font-src 'none'",
+  'worker-src blob:', `style-src ${hash(style)} ${hash(noscriptStyle)}`, "img-src 'none'",
+  "font-src 'none'",
   "media-src 'none'", "object-src 'none'", "frame-src 'none'", "base-uri 'none'",
   "form-action 'none'",
 ].join('; ');
 
-const parts =
-  { CSP: csp, VERSION: version, STYLE: style, WORKER: worker, START: start, SCRIPT: script };
+const parts = {
+  CSP: csp, VERSION: version, STYLE: style, NOSCRIPT_STYLE: noscriptStyle, WORKER: worker,
+  START: start, SCRIPT: script,
+};
 let page = read('plovik.html');
 for (const marker of Object.keys(parts)) {
   if (page.split(`@PLOVIK_${marker}@`).length !== 2) {
@@ -52,6 +60,7 @@ for (const marker of Object.keys(parts)) {
   }
 }
 // Each marker replaced once, in the page's own text only: nothing inside a part is taken for one.
-page = page.replace(/@PLOVIK_([A-Z]+)@/g, (marker, name) => (name in parts ? parts[name] : marker));
+page = page.replace(/@PLOVIK_([A-Z_]+)@/g,
+  (marker, name) => (name in parts ? parts[name] : marker));
 fs.writeFileSync(out + '.new', page);
 fs.renameSync(out + '.new', out);

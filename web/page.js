@@ -1,51 +1,86 @@
-// The page: the log chosen or dropped, the month, the summary; each change runs plovik in the
-// worker (started by web/start.js) and shows what it printed as the console shows it, in its
-// colours. Nothing leaves the page. The page reads the log for the worker, a window at a time as
-// the run asks (serve, below): in Safari's engine only the page may read a file opened from disk.
-// The newest choice wins: a run still going when the log, the month or the summary changes is
-// ended with its worker, and a fresh worker runs the new choice.
+// The page: the log chosen or dropped, the month, the summary; each new log or month runs plovik
+// in the worker (started by web/start.js) and shows what it printed as the console shows it, in
+// its colours. Nothing leaves the page. The page reads the log for the worker, a window at a time
+// as the run asks and one window ahead (serve, below): in Safari's engine only the page may read a
+// file opened from disk. The newest choice wins: a run still going when the log or the month
+// changes is ended with its worker, and a fresh worker runs the new choice.
 'use strict';
 (() => {
   const $ = id => document.getElementById(id);
   const report = $('report');
-  const status = $('note');  // the status line, which is announced
-  const warning = $('warning');  // below the report: what the page knows of the file
-  const download = $('download');
+  const view = $('report-view');
+  const note = $('note');  // the status line, which is announced
+  const warning = $('warning');  // what the page knows of the file
+  const save = $('save');
   const copy = $('copy');
   const input = $('log');
+  const drop = $('drop');
+  const monthChoice = $('month');
+  const summaryChoice = $('summary');
   const decoder = new TextDecoder('shift_jis');  // the console's code page 932
   const bytes = n => n.toLocaleString('ja-JP');
 
-  // The last run, as the page shows it; `result` is what the worker said, `start` the worker's
-  // start (its readyAt, or why it could not start), `phase` where the last choice is: running,
-  // shown, stopped or failed. The tests read it, and document.body.dataset.runs, the last run
-  // shown.
-  const shown = { file: null, result: null, text: '', note: '', downloadUrl: null, phase: '' };
+  // The last report shown, as the page shows it: its log (`chosen`: the file, and how it was
+  // picked from what was dropped), its month, when it was shown, `result` what the worker said,
+  // `text` the report without its colours, `note` what the page knows of the file. `start` is the
+  // worker's start (its readyAt, or why it could not start), `phase` where the last choice is:
+  // running, shown, stopped or failed. The tests read it, and document.body.dataset.runs, the last
+  // run shown.
+  const shown = {
+    chosen: null, month: '', at: null, result: null, text: '', note: '', saveUrl: null, phase: '',
+  };
   window.plovik = shown;
+  let chosen = null;  // the log that the next run reads: { file, from (how it was picked) }
   let start;
   let lastId = 0;
-  let current = null;  // the run in progress: { id, file, read, unreadable, looksLikeLog, ... }
+  let current = null;  // the run in progress: { id, chosen, month, read, source, ... }
 
   const say = text => {
-    status.textContent = text;
+    note.textContent = text;
   };
   const phase = name => {
     shown.phase = document.body.dataset.phase = name;
   };
-  // Why nothing can run, and what will: the zip's program, or another browser.
-  const cannotRun = (why, noWasm) => {
+
+  // The month and the summary choice, kept for the next visit where the browser keeps storage for
+  // the page (never anything of the log).
+  const kept = {
+    get: name => {
+      try {
+        return localStorage.getItem('plovik.' + name);
+      } catch (error) {
+        return null;
+      }
+    },
+    set: (name, value) => {
+      try {
+        localStorage.setItem('plovik.' + name, value);
+      } catch (error) {
+        // (no storage for this page: the choice lasts until it is closed)
+      }
+    },
+  };
+
+  // Why nothing can run, and what will: another browser, or the program itself. A worker that
+  // could not start leaves the controls off, so that no choice says it again.
+  const cannotRun = (why, noWasm, final) => {
     phase('failed');
     say('⚠ ' + (noWasm
       ? 'このブラウザーでは WebAssembly が使えないため、plovik を動かせません' +
         '（Safari のロックダウンモードなど）。'
       : 'plovik を動かせませんでした（' + why + '）。') +
-      'zip の plovik.exe を使うか、ほかのブラウザーで開いてください。');
+      'ほかのブラウザーで開いてください。Windows なら zip の plovik.exe、Mac や Linux なら ' +
+      'plovik コマンドでも、同じ表示が見られます。');
+    if (final) {
+      for (const control of [input, monthChoice, summaryChoice]) control.disabled = true;
+      drop.classList.add('off');
+    }
   };
 
   // A worker and what it says; a fresh one after a run that was ended before its end.
   function begin(next) {
     start = shown.start = next;
-    if (start.failed) cannotRun(start.failed, start.noWasm);
+    if (start.failed) cannotRun(start.failed, start.noWasm, true);
     if (!start.worker) return;
     const worker = start.worker;
     worker.addEventListener('message', event => {
@@ -68,7 +103,7 @@
     const run = current;
     current = null;
     if (run) stopProgress(run);
-    cannotRun(why, noWasm);
+    cannotRun(why, noWasm, !started);
     if (started) {
       start.worker.terminate();
       begin(start.begin());
@@ -81,63 +116,103 @@
     if (!run) return;
     current = null;
     stopProgress(run);
-    if (run.reader) run.reader.cancel().catch(() => {});
+    if (run.source.reader) run.source.reader.cancel().catch(() => {});
     start.worker.terminate();
     begin(start.begin());
   }
 
   // ---- Reading the log for the worker ---------------------------------------------------------
 
-  // The worker hands the page its window to fill from `position` after its first `kept` bytes.
-  // Where the file's stream is a byte stream (Chromium, Firefox), it is read from where the run
-  // reads into the window itself, so that reading a large log makes no garbage; a read elsewhere
-  // starts a new stream there. Elsewhere (WebKit, whose stream reads on ahead of its reader, and
-  // holds what it read) the window's part of the file is read as one slice, and copied in.
+  // The worker asks for a window from `position`, handing back the buffers of those it let go.
+  // The page answers with the window that it read ahead when that is the one asked for (the run
+  // reads on through the log), otherwise with one read now; then it reads the next one ahead, so
+  // that reading the file and reading the records go on at once. Where the file's stream is a byte
+  // stream (Chromium, Firefox), one stream goes on from window to window, read into the windows'
+  // own buffers, so that reading a large log makes no garbage; a window elsewhere starts a new
+  // stream there. Elsewhere (WebKit, whose stream reads on ahead of its reader and holds what it
+  // read) each window's part of the file is read as one slice, and copied in.
   let byteStreams = true;
   try {
     new Blob().stream().getReader({ mode: 'byob' }).cancel();
   } catch (error) {
     byteStreams = false;
   }
-  async function serve(worker, { position, kept, buffer }) {
+  // A window's size: in WebKit each slice costs a round trip of its own, so fewer and larger.
+  const WINDOW = (byteStreams ? 4 : 8) << 20;
+  shown.window = WINDOW;  // (the benchmark's floor reads as much at a time)
+
+  async function serve(worker, { position, buffers }) {
     const run = current;
-    let n = kept;
-    let atEnd = false;
+    if (!run) return;
+    const source = run.source;
+    source.spare.push(...buffers);
+    const ahead = source.ahead;
+    source.ahead = null;
+    let answer = ahead && await ahead.filled;
+    if (!ahead || ahead.position !== position) {
+      if (answer && answer.buffer.byteLength) source.spare.push(answer.buffer);
+      answer = await fill(source, position);
+    }
+    if (current !== run) return;  // (ended meanwhile)
+    run.read = Math.max(run.read, position + answer.n);
+    if (answer.failed) run.unreadable = true;
+    if (position === 0 && !answer.failed && run.looksLikeLog === undefined) {
+      run.looksLikeLog = shaped(answer.buffer, answer.n);
+      if (!run.looksLikeLog) warn(run);  // known now, while the run goes on
+    }
+    worker.postMessage({ filled: answer }, answer.buffer.byteLength ? [answer.buffer] : []);
+    if (!answer.end && !answer.failed) {
+      const next = position + answer.n;
+      source.ahead = { position: next, filled: fill(source, next) };
+    }
+  }
+
+  // Reads the file from `position` into a window: { buffer, n, end (the file ends there), failed
+  // (it could not be read: changed or removed since it was chosen) }. A file that changed since it
+  // was chosen is a read that failed in every engine: Chromium refuses to read it, WebKit once its
+  // time has changed (in whole seconds), and where the engine reads on (Firefox) the file ends
+  // before or after the size it had when it was chosen; the stream from the start is the whole
+  // file's for that, which in Firefox goes on past that size.
+  async function fill(source, position) {
+    const file = source.file;
+    let buffer = source.spare.pop() || new ArrayBuffer(WINDOW);
+    let n = 0;
+    let end = false;
     let failed = false;
     try {
-      if (!run) throw new Error('no run');
       if (!byteStreams) {
-        const end = Math.min(position + buffer.byteLength - kept, run.file.size);
-        const part = new Uint8Array(await run.file.slice(position, end).arrayBuffer());
-        new Uint8Array(buffer, n).set(part);
-        n += part.length;
-        atEnd = end === run.file.size;
+        const stop = Math.min(position + buffer.byteLength, file.size);
+        const part = new Uint8Array(await file.slice(position, stop).arrayBuffer());
+        if (part.length !== Math.max(stop - position, 0)) throw new Error('changed');
+        new Uint8Array(buffer).set(part);
+        n = part.length;
+        end = stop === file.size;
       } else {
-        if (run.position !== position || !run.reader) {
-          if (run.reader) run.reader.cancel().catch(() => {});
-          run.reader = run.file.slice(position).stream().getReader({ mode: 'byob' });
-          run.position = position;
+        if (source.at !== position || !source.reader) {
+          if (source.reader) source.reader.cancel().catch(() => {});
+          source.reader =
+            (position === 0 ? file : file.slice(position)).stream().getReader({ mode: 'byob' });
         }
+        source.at = -1;  // (until this read is done)
         while (n < buffer.byteLength) {
-          const { value, done } = await run.reader.read(new Uint8Array(buffer, n));
+          const { value, done } = await source.reader.read(new Uint8Array(buffer, n));
           if (!value) throw new Error('cancelled');  // the run was ended
           buffer = value.buffer;
-          if ((atEnd = done)) break;
+          if ((end = done)) break;
           n += value.length;
         }
+        const reached = position + n;
+        if ((n > 0 && reached > file.size) || (end && reached < file.size)) {
+          throw new Error('changed');
+        }
+        source.at = reached;
       }
     } catch (error) {
-      // The browser cannot read it (changed or gone since it was chosen): a read error.
       failed = true;
-      if (run) run.unreadable = true;
-    }
-    if (run && !failed) {
-      run.position = position + n - kept;
-      run.read = Math.max(run.read, run.position);
-      if (position === 0 && run.looksLikeLog === undefined) run.looksLikeLog = shaped(buffer, n);
+      source.reader = null;
     }
     if (buffer.byteLength === 0) buffer = new ArrayBuffer(0);  // (lost in a read that failed)
-    worker.postMessage({ filled: { buffer, n: n - kept, end: atEnd, failed } }, [buffer]);
+    return { buffer, n: failed ? 0 : n, end: end && !failed, failed };
   }
 
   // Whether the first bytes of the log hold a record as the dial-up program writes it: the
@@ -150,46 +225,54 @@
 
   // This month's name beside "今月", from the clock that the runs read.
   const nameThisMonth = now => {
-    $('month').options[0].textContent = '今月（' + (now.getMonth() + 1) + '月）';
+    monthChoice.options[0].textContent = '今月（' + (now.getMonth() + 1) + '月）';
   };
+  const monthName = (month, now) => (month === '' ? '今月（' + (now.getMonth() + 1) + '月）'
+    : month + '月');
+  // "MOSDAK.TEL の 5月", "MOSDAK.TEL の今月（5月）"
+  const whatShown = (name, month) => name + ' の' + (/^\d/.test(month) ? ' ' : '') + month;
 
-  function run() {
+  function startRun() {
     const now = new Date();  // read at each run, as the program reads the clock
     nameThisMonth(now);
-    if (!shown.file) return;
+    if (!chosen) return;
     end();
     if (start.failed) {
-      cannotRun(start.failed, start.noWasm);
+      cannotRun(start.failed, start.noWasm, true);
       return;
     }
-    const month = $('month').value;
     const id = ++lastId;
-    current = {
-      id, file: shown.file, askedAt: performance.now(), read: 0, position: -1, reader: null,
+    const file = chosen.file;
+    const run = current = {
+      id, chosen, month: monthChoice.value, now, askedAt: performance.now(), read: 0,
+      source: { file, reader: null, at: -1, ahead: null, spare: [] },
       unreadable: false, looksLikeLog: undefined, timer: 0,
     };
     // The report shown is the last choice's: dimmed at once, until this run's is there.
     report.classList.add('stale');
     report.setAttribute('aria-busy', 'true');
     warning.hidden = true;
-    download.hidden = true;
+    save.hidden = true;
     copy.disabled = true;
     phase('running');
+    // Every run writes the summary (an empty plovik.cfg: plovik.dat in the current folder), so
+    // that the page offers it as soon as it is asked for.
     start.worker.postMessage({
-      id, size: shown.file.size, argument: month === '' ? null : month,
-      month: now.getMonth() + 1, day: now.getDate(), summary: $('summary').checked,
+      id, size: file.size, argument: run.month === '' ? null : run.month,
+      month: now.getMonth() + 1, day: now.getDate(), summary: true,
     });
     // A run that takes a while shows how far it has read, with a stop.
-    const run = current;
     run.timer = setTimeout(() => {
       if (current !== run) return;
-      say('読んでいます…');
+      say(run.looksLikeLog === false ? '⚠ 読んでいます…（下に注意があります）' : '読んでいます…');
       $('progress').hidden = false;
       const bar = $('bar');
-      bar.max = Math.max(run.file.size, 1);
+      bar.max = Math.max(file.size, 1);
       const update = () => {
-        bar.value = run.read;
-        $('done').textContent = bytes(run.read) + ' / ' + bytes(run.file.size) + ' バイト';
+        bar.value = Math.min(run.read, file.size);
+        const done = bytes(Math.min(run.read, file.size)) + ' / ' + bytes(file.size) + ' バイト';
+        bar.setAttribute('aria-valuetext', done);
+        $('done').textContent = done;
       };
       update();
       run.timer = setInterval(update, 100);
@@ -200,6 +283,23 @@
     clearTimeout(run.timer);
     clearInterval(run.timer);
     $('progress').hidden = true;
+  }
+
+  // What the page knows of the file, above the report: a file that could not be read on, or one
+  // that holds no record of the dial-up program's.
+  function warn(run) {
+    const name = run.chosen.file.name;
+    const text = run.unreadable
+      ? '⚠ 注意: ' + name + ' は選んだあとで変わったか、なくなったため、読めませんでした。' +
+        'もう一度選んでください。'
+      : run.looksLikeLog === false
+        ? '⚠ 注意: ' + name + ' は MOSDAK.TEL ではないようです（通信ソフトが書く' +
+          '「1996/05/10 07:12:00 00:12:40」の形の記録がありません）。'
+        : '';
+    warning.textContent = text;
+    warning.hidden = !text;
+    if (text && current === run && !$('progress').hidden) say('⚠ 読んでいます…（下に注意があります）');
+    return text;
   }
 
   // The console's bytes as text and colours: each SGR sequence (ESC [ n m) sets the colour of what
@@ -230,60 +330,70 @@
     }
     put(text.length);
     report.replaceChildren(...parts);
-    report.hidden = false;
-    report.classList.remove('stale');
-    report.removeAttribute('aria-busy');
     shown.text = plain;
-    copy.disabled = false;
-    fit();
   }
 
-  // The report's lines whole on a narrow screen: its font made smaller until the widest fits,
-  // since wrapping would break its columns.
-  function fit() {
-    report.style.fontSize = '';
-    const style = getComputedStyle(report);
-    const padding = parseFloat(style.paddingLeft) + parseFloat(style.paddingRight);
-    const room = report.clientWidth - padding;
-    const needed = report.scrollWidth - padding;
-    if (needed > room && room > 0) {
-      report.style.fontSize = (parseFloat(style.fontSize) * room / needed * 0.98) + 'px';
+  // The report shown as it is now (after a run, or after 中止 put the last one back): the
+  // report, what is said of its file, the summary offered when it is asked for.
+  function showShown() {
+    view.hidden = !shown.result;
+    report.classList.remove('stale');
+    report.removeAttribute('aria-busy');
+    copy.disabled = !shown.result;
+    warning.textContent = shown.note;
+    warning.hidden = !shown.note;
+    offerSummary();
+    if (!shown.result) return;
+    const { file } = shown.chosen;
+    const at = shown.at;
+    $('heading').textContent = whatShown(file.name, monthName(shown.month, at)) + '（' +
+      at.getFullYear() + '年' + (at.getMonth() + 1) + '月' + at.getDate() + '日に表示）';
+  }
+
+  // plovik.dat offered beside the report while the summary is asked for, as the program writes it
+  // with plovik.cfg: at once, since every run writes it.
+  function offerSummary() {
+    const written = shown.result && shown.result.written;
+    const offered = summaryChoice.checked && Boolean(written) && !current;
+    if (offered && !shown.saveUrl) {
+      shown.saveUrl = URL.createObjectURL(
+        new Blob([written.bytes], { type: 'application/octet-stream' }));
+      save.href = shown.saveUrl;
+      save.download = written.name;
+      save.textContent = written.name + ' を保存';
+    }
+    save.hidden = !offered;
+  }
+
+  // The chooser names the log shown (or the one being read), with its size.
+  function label(file, from) {
+    $('chosen').textContent = file
+      ? file.name + '（' + bytes(file.size) + ' バイト）' + (from ? '　' + from : '')
+      : 'ここに MOSDAK.TEL をドロップ';
+    try {
+      const files = new DataTransfer();
+      if (file) files.items.add(file);
+      input.files = files.files;
+    } catch (error) {
+      // (a browser that cannot give the chooser a file: it stays empty)
     }
   }
-  addEventListener('resize', () => {
-    if (!report.hidden) fit();
-  });
 
   function finish(run, result) {
     current = null;
     stopProgress(run);
-    shown.result = result;
+    if (shown.saveUrl) URL.revokeObjectURL(shown.saveUrl);
+    Object.assign(shown, {
+      chosen: run.chosen, month: run.month, at: run.now, result, saveUrl: null,
+    });
     show(result.printed);
-    if (shown.downloadUrl) URL.revokeObjectURL(shown.downloadUrl);
-    shown.downloadUrl = null;
-    download.hidden = !result.written;
-    if (result.written) {
-      shown.downloadUrl = URL.createObjectURL(
-        new Blob([result.written.bytes], { type: 'application/octet-stream' }));
-      download.href = shown.downloadUrl;
-      download.download = result.written.name;
-      download.textContent = result.written.name + ' を保存';
-    }
-    // Below the program's own message, what the page knows of the file.
-    shown.note = run.unreadable
-      ? '⚠ 注意: ' + run.file.name + ' は選んだあとで変わったか、なくなったため、読めませんでした。' +
-        'もう一度選んでください。'
-      : run.looksLikeLog === false
-        ? '⚠ 注意: ' + run.file.name + ' は MOSDAK.TEL ではないようです（通信ソフトが書く' +
-          '「1996/05/10 07:12:00 00:12:40」の形の記録がありません）。'
-        : '';
-    warning.textContent = shown.note;
-    warning.hidden = !shown.note;
-    const month = $('month');
-    say((shown.note ? '⚠ 表示しました（下に注意があります）: ' : '表示しました: ') + run.file.name +
-      '、' + month.options[month.selectedIndex].textContent);
+    shown.note = warn(run);
+    showShown();
+    const what = whatShown(run.chosen.file.name, monthName(run.month, run.now));
+    say((shown.note ? '⚠ ' + what + 'を表示しました（下に注意があります）。' : what + 'を表示しました。') +
+      (run.chosen.from ? run.chosen.from : ''));
     result.shownAt = performance.now();  // since the page was opened
-    // since the log, the month or the summary was given
+    // since the log or the month was given
     result.shownMs = result.shownAt - run.askedAt;
     phase('shown');
     document.body.dataset.runs = String(result.id);
@@ -291,28 +401,96 @@
 
   // ---- The controls ---------------------------------------------------------------------------
 
-  function choose(file) {
-    if (!file) return;
-    shown.file = file;
-    $('chosen').textContent = file.name + '（' + bytes(file.size) + ' バイト）';
-    run();
+  function choose(file, from = '') {
+    if (!file || input.disabled) return;
+    chosen = { file, from };
+    label(file, from);
+    startRun();
   }
 
-  // The chooser emptied after each choice, so that choosing the same log again (it grows with
-  // every session) runs again.
-  input.addEventListener('change', () => {
-    const file = input.files[0];
+  // What was dropped: a file, several (the one named MOSDAK.TEL, in any case, if there is one),
+  // or a folder (the MOSDAK.TEL in it). `dropped` is each file or folder as { file, entry }, taken
+  // while the drop lasts.
+  const isLog = name => name.toUpperCase() === 'MOSDAK.TEL';
+  async function take(dropped) {
+    const folders = dropped.filter(d => d.entry && d.entry.isDirectory).map(d => d.entry);
+    const files = dropped.filter(d => d.file && !(d.entry && d.entry.isDirectory))
+      .map(d => d.file);
+    const count = dropped.length;
+    const log = files.find(file => isLog(file.name));
+    if (log) {
+      choose(log, count > 1 ? 'ドロップされた ' + count + ' 個のうち、' + log.name + ' を使いました。'
+        : '');
+      return;
+    }
+    let unread = null;  // a folder that the browser would not read
+    for (const folder of folders) {
+      const inside = await logIn(folder);
+      if (inside === false) unread = unread || folder;
+      else if (inside) {
+        choose(inside, 'フォルダー ' + folder.name + ' の中の ' + inside.name + ' を使いました。');
+        return;
+      }
+    }
+    if (files.length) {
+      choose(files[0], count > 1 ? 'ドロップされた ' + count + ' 個に MOSDAK.TEL がないため、最初の ' +
+        files[0].name + ' を使いました。' : '');
+    } else if (unread) {
+      say('⚠ このブラウザーでは、フォルダー ' + unread.name + ' の中を読めません。' +
+        'フォルダーを開いて、中の MOSDAK.TEL を選ぶか、ドロップしてください。');
+    } else if (folders.length) {
+      say('⚠ フォルダー ' + folders[0].name + ' の中に MOSDAK.TEL が見つかりません。' +
+        'MOSDAK.TEL の入ったフォルダーか、MOSDAK.TEL そのものをドロップしてください。');
+    }
+  }
+  // The file named MOSDAK.TEL in a dropped folder; null when there is none, false when the
+  // browser does not read the folder (Chromium, from file://).
+  async function logIn(folder) {
+    try {
+      const reader = folder.createReader();
+      for (;;) {
+        const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+        if (batch.length === 0) return null;
+        const entry = batch.find(e => e.isFile && isLog(e.name));
+        if (entry) return await new Promise((resolve, reject) => entry.file(resolve, reject));
+      }
+    } catch (error) {
+      return false;
+    }
+  }
+
+  // The chooser emptied as it opens, so that choosing the same log again (it grows with every
+  // session) runs again; given back the log shown when it is closed without a choice.
+  input.addEventListener('click', () => {
     input.value = '';
-    choose(file);
   });
-  $('month').addEventListener('change', run);
-  $('summary').addEventListener('change', run);
+  input.addEventListener('cancel', () => label(shown.chosen && shown.chosen.file,
+    shown.chosen && shown.chosen.from));
+  input.addEventListener('change', () => {
+    if (input.files[0]) choose(input.files[0]);
+  });
+  monthChoice.addEventListener('change', () => {
+    kept.set('month', monthChoice.value);
+    startRun();
+  });
+  summaryChoice.addEventListener('change', () => {
+    kept.set('summary', summaryChoice.checked ? '1' : '');
+    offerSummary();
+  });
+  // 中止: the run ended, and the last report back, with its log and its month; the focus on the
+  // chooser.
   $('stop').addEventListener('click', () => {
     end();
-    report.hidden = true;
-    copy.disabled = true;
+    chosen = shown.chosen;
+    label(chosen && chosen.file, chosen && chosen.from);
+    if (shown.result) monthChoice.value = shown.month;
+    kept.set('month', monthChoice.value);
+    showShown();
     phase('stopped');
-    say('中止しました。');
+    say(shown.result ? '中止しました。表示は前のまま（' +
+      whatShown(shown.chosen.file.name, monthName(shown.month, shown.at)) + '）です。'
+      : '中止しました。');
+    input.focus();
   });
   copy.addEventListener('click', async () => {
     say('');
@@ -331,14 +509,13 @@
         copied = false;
       }
     }
-    say(copied ? 'コピーしました' : '⚠ コピーできませんでした。表示を選んで、コピーしてください。');
+    say(copied ? 'コピーしました。' : '⚠ コピーできませんでした。表示を選んで、コピーしてください。');
   });
 
   // A file dropped anywhere on the page is the log; the browser never opens it in the tab.
-  const drop = $('drop');
   document.addEventListener('dragover', event => {
     event.preventDefault();
-    drop.classList.add('over');
+    if (!input.disabled) drop.classList.add('over');
   });
   document.addEventListener('dragleave', event => {
     if (event.relatedTarget === null) drop.classList.remove('over');
@@ -346,9 +523,22 @@
   document.addEventListener('drop', event => {
     event.preventDefault();
     drop.classList.remove('over');
-    choose(event.dataTransfer.files[0]);
+    if (input.disabled) return;
+    const items = Array.from(event.dataTransfer.items || []).filter(item => item.kind === 'file');
+    take(items.length
+      ? items.map(item => ({ file: item.getAsFile(),
+        entry: item.webkitGetAsEntry ? item.webkitGetAsEntry() : null }))
+      : Array.from(event.dataTransfer.files, file => ({ file, entry: null })));
   });
 
+  // The page is the script's from here: the text that said it was not is gone.
+  $('waiting').remove();
+  $('app').hidden = false;
+  const month = kept.get('month');
+  if (month !== null && Array.from(monthChoice.options, o => o.value).includes(month)) {
+    monthChoice.value = month;
+  }
+  summaryChoice.checked = kept.get('summary') === '1';
   begin(window.plovikStart);
   nameThisMonth(new Date());
 })();

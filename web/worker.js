@@ -1,17 +1,17 @@
 // The page's worker: plovik's WebAssembly (createPlovik, the build's script before this one) run on
 // the log that the page holds. The program reads the log as it reads a file on disk, a slice at a
-// time as its reader's buffer asks (readPageFile), and those slices come from a window of the file
-// held here, outside the WebAssembly's memory. The page reads the file into the window
+// time as its reader's buffer asks (readPageFile), and those slices come from windows of the file
+// held here, outside the WebAssembly's memory. The page reads the file into the windows
 // (fetchPageFile): the worker never reads the File itself, since in Safari's engine a worker
 // cannot read a file opened from disk, while the page can. The run waits for each window
 // (emscripten's Asyncify), so a log of any size is read a window at a time, never whole.
 // Messages:
 //   in:  { id, size (the log's, or -1 for none), argument (the month's text, or null), month,
-//          day, summary }, one run, and { filled: { buffer, n, end, failed } }, the window
-//          filled with n bytes more, `end` when the log ends there, `failed` when it could not be
-//          read
-//   out: { read: { position, kept, buffer } }, the window handed to the page to be filled with
-//        the log's bytes from `position` after its first `kept` bytes; then
+//          day, summary }, one run, and { filled: { buffer, n, end, failed } }, a window of n
+//          bytes from the position asked, `end` when the log ends there, `failed` when it could
+//          not be read
+//   out: { read: { position, buffers } }, the next window asked of the page, from `position`,
+//        with the buffers of the windows let go, for the page to read into again; then
 //        { id, status, printed (the console's bytes), written ({ name, bytes } or null), ms }
 // and { ready: true } once the WebAssembly is ready, or { failed, noWasm } when it could not
 // start.
@@ -19,37 +19,55 @@
 let printed = new Uint8Array(0);
 let written = null;
 
-// The window: bytes of the log from `start`, `length` of them, `atEnd` when the log ends there,
-// `failed` when the page could not read on (the file changed or went since it was chosen). One
-// buffer, handed to the page to be filled and handed back: 4 MiB take two windows a million
-// records, and no more garbage for the browser to collect than the one buffer.
-const WINDOW = 4 << 20;
-let held = { start: 0, length: 0, atEnd: false, failed: false, bytes: new Uint8Array(WINDOW) };
+// The windows held: one, or two that follow each other in the file, the later last; each
+// { start, length, atEnd (the log ends at its end), failed (the page could not read on: the file
+// changed or went since it was chosen), bytes }. A read may need the end of one and the start of
+// the next. The page reads the window after the last while the program reads this one, and each
+// buffer goes back to the page to be filled again: a million records (56 MB) take 14 windows of
+// 4 MiB, and 2 GiB 512, with no more garbage for the browser to collect than a few buffers.
+let windows = [];
+let spare = [];  // buffers of the run before, to hand back with the first read
 let filled = null;  // resolves the window asked of the page
 
-// Gives the bytes asked for from the window: a Uint8Array (shorter only at the end of the log),
-// null when the window does not hold them, or false when the log cannot be read.
+// Gives the bytes asked for from the windows: a Uint8Array (shorter only at the end of the log),
+// null when the windows do not hold them, or false when the log cannot be read.
 function readPageFile(pageFile, offset, size) {
-  const from = offset - held.start;
-  if (from < 0 || from > held.length || (from + size > held.length && !held.atEnd)) {
-    return held.failed ? false : null;
+  const last = windows[windows.length - 1];
+  if (!last) return null;
+  const end = last.start + last.length;
+  if (offset < windows[0].start || offset > end || (offset + size > end && !last.atEnd)) {
+    return last.failed ? false : null;
   }
-  return held.bytes.subarray(from, Math.min(from + size, held.length));
+  const stop = Math.min(offset + size, end);
+  for (const w of windows) {
+    if (offset >= w.start && stop <= w.start + w.length) {
+      return w.bytes.subarray(offset - w.start, stop - w.start);
+    }
+  }
+  const [a, b] = windows;  // the read runs from the end of one into the next
+  const bytes = new Uint8Array(stop - offset);
+  bytes.set(a.bytes.subarray(offset - a.start, a.length));
+  bytes.set(b.bytes.subarray(0, stop - b.start), a.start + a.length - offset);
+  return bytes;
 }
 
-// Moves the window to `offset`: what it holds from there on is kept, and the page reads the rest.
+// Holds the bytes from `offset` on: the window after the last when the read starts in the last
+// (the last kept, the one before it let go), otherwise a window from `offset`.
 async function fetchPageFile(pageFile, offset) {
-  let from = offset - held.start;
-  if (from < 0 || from > held.length) from = held.length;  // nothing of it kept
-  const kept = held.length - from;
-  held.bytes.copyWithin(0, from, held.length);
-  const position = offset + kept;
+  const last = windows[windows.length - 1];
+  const next = last && !last.atEnd && !last.failed && offset >= last.start &&
+    offset <= last.start + last.length;
+  const position = next ? last.start + last.length : offset;
+  const kept = next ? [last] : [];
+  const buffers = spare.concat(windows.filter(w => !kept.includes(w)).map(w => w.bytes.buffer))
+    .filter(buffer => buffer.byteLength > 0);
+  spare = [];
+  windows = kept;
   const answer = new Promise(resolve => { filled = resolve; });
-  postMessage({ read: { position, kept, buffer: held.bytes.buffer } }, [held.bytes.buffer]);
+  postMessage({ read: { position, buffers } }, buffers);
   const { buffer, n, end, failed } = await answer;
-  // (A read that failed may have lost the buffer: the next run takes a new one.)
-  held = { start: offset, length: failed ? 0 : kept + n, atEnd: end, failed,
-    bytes: new Uint8Array(buffer) };
+  windows.push({ start: position, length: failed ? 0 : n, atEnd: end && !failed, failed,
+    bytes: new Uint8Array(buffer) });
 }
 
 const started = (async () => {
@@ -76,11 +94,11 @@ const started = (async () => {
 started.then(() => postMessage({ ready: true }),
   error => postMessage({ failed: String(error), noWasm: Boolean(error.noWasm) }));
 
-async function run(job) {
+async function runOnce(job) {
   const plovik = await started;
   // Each run reads the log afresh, as a run of the program does.
-  const bytes = held.bytes.length === WINDOW ? held.bytes : new Uint8Array(WINDOW);
-  held = { start: 0, length: 0, atEnd: false, failed: false, bytes };
+  spare = spare.concat(windows.map(w => w.bytes.buffer));
+  windows = [];
   printed = new Uint8Array(0);
   written = null;
   const start = performance.now();
@@ -104,5 +122,5 @@ async function run(job) {
 let runs = Promise.resolve();
 onmessage = event => {
   if (event.data.filled) filled(event.data.filled);
-  else runs = runs.then(() => run(event.data));
+  else runs = runs.then(() => runOnce(event.data));
 };

@@ -1,218 +1,542 @@
 // plovik.html as its users meet it, beyond the reports that web/test/compare.js holds to the
-// native program's: the newest choice wins (a choice during a long run, eleven months chosen one
-// after another on a million records, the run stopped with 中止, the same log chosen again after
-// it grew; no error in the page through them), the chooser opened from the drop area, what the
-// page says below the report (a log changed since it was chosen, a file that is no log), a page
-// without WebAssembly, a copy that failed, and the page on a phone and a tablet (no sideways
-// scrolling, controls a finger can hit, the contrast of its text), in chromium from file://.
-//   node web/test/behaviour.js   with PAGE, NATIVE, SOURCE_DIR and SCRATCH in the environment
-//   (compare.js's, whose logs of a million records and past 2 GiB it takes from SCRATCH; the
-//   latter is made again when it is not there).
-// Prints a line a case, then "N passed, N failed"; exits 1 when any failed.
+// native program's, from file://. In every engine: the report on phones from 320 to 430 px wide,
+// a tablet and a computer (text of 12 px at least, no sideways scrolling, a line too long for the
+// width wrapped with the rest of it indented, lines whole where they fit, a Japanese font that
+// draws 通 in two columns); what the page says of the file (changed since it was chosen, several
+// files dropped, a file that is no log, said while the run goes on), 中止 (the last report back,
+// the focus on the chooser), a page without WebAssembly, the month and the summary kept for the
+// next visit, and the progress bar's name and value. In chromium besides: the print, through
+// chromium's PDF; a folder dropped; the accessibility tree; the page with scripts off; the newest
+// choice winning during a long run and month after month on a million records; the chooser
+// opened from the drop area; a copy that failed; controls for a finger and the contrast of the
+// text, light and dark.
+// web/test/test.js runs it: prepare() once, then inEngine() in each engine.
 'use strict';
-process.env.TZ = 'UTC';
 const fs = require('fs');
 const path = require('path');
 const { spawnSync } = require('child_process');
 const browser = require('./browser');
+const {
+  env, sleep, check, MAY, runNative, plainText, differences, sampleLog, bigLog, PHONES, TABLET,
+  DESKTOP,
+} = require('./common');
 
-const env = name => process.env[name] || (() => { throw new Error(name + ' is not set'); })();
-const PAGE = path.resolve(env('PAGE'));
-const NATIVE = path.resolve(env('NATIVE'));
-const SOURCE_DIR = path.resolve(env('SOURCE_DIR'));
-const SCRATCH = path.resolve(env('SCRATCH'));
-const URL = 'file://' + PAGE;
-const MAY = '2026-05-20 12:00:00';
-
-let passed = 0;
-let failed = 0;
-async function check(name, test) {
-  let problems;
-  try {
-    problems = await test();
-  } catch (error) {
-    problems = [String(error.stack || error)];
-  }
-  if (problems.length === 0) {
-    passed++;
-    console.log('ok   ' + name);
-  } else {
-    failed++;
-    console.log('FAIL ' + name + '\n       ' + problems.join('\n       '));
-  }
+const files = {};
+const at = name => path.join(env('SCRATCH'), name);
+function prepare() {
+  const sample = fs.readFileSync(sampleLog());
+  const write = (name, bytes) => {
+    files[name] = at(name);
+    fs.writeFileSync(files[name], bytes);
+    return files[name];
+  };
+  write('empty.TEL', Buffer.alloc(0));
+  write('picture.png',
+    Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'), Buffer.alloc(4000, 7)]));
+  write('crsfirst.TEL', Buffer.concat([Buffer.alloc(200000, 0x0d), sample]));
+  // A folder holding a MOSDAK.TEL, one holding none; a log in lower case beside a README.
+  fs.mkdirSync(at('afolder'), { recursive: true });
+  fs.copyFileSync(sampleLog(), path.join(at('afolder'), 'MOSDAK.TEL'));
+  files.folder = at('afolder');
+  fs.mkdirSync(at('nolog'), { recursive: true });
+  fs.writeFileSync(path.join(at('nolog'), 'notes.txt'), 'notes');
+  files.nolog = at('nolog');
+  write('mosdak.tel', sample);
+  // 4 GiB of NUL bytes (a hole: nothing on the disk), which holds no record.
+  files.zeros = at('zeros.TEL');
+  if (!fs.existsSync(files.zeros)) fs.truncateSync(write('zeros.TEL', ''), 2 ** 32);
+  files.big = bigLog(at('big.TEL'));
 }
 
-const SAMPLE = path.join(SOURCE_DIR, 'examples/MOSDAK.TEL');
-const sample = fs.readFileSync(SAMPLE);
-const file = (name, bytes) => {
-  const at = path.join(SCRATCH, name);
-  fs.writeFileSync(at, bytes);
-  return at;
-};
-const big = path.join(SCRATCH, 'big.TEL');
-if (!fs.existsSync(big)) {  // the sample, a hole of NUL bytes past 2 GiB, the sample again
-  const fd = fs.openSync(big, 'w');
-  fs.writeSync(fd, sample, 0, sample.length, 0);
-  fs.writeSync(fd, sample, 0, sample.length, Math.ceil((2 ** 31 + 2 ** 26) / 56) * 56);
-  fs.closeSync(fd);
-}
+const same = (result, log, month) => differences(result, runNative(log, month));
 
-// The native program's console bytes for this log and month, at MAY.
-function native(log, month) {
-  const dir = fs.mkdtempSync(path.join(SCRATCH, 'native-'));
-  fs.copyFileSync(log, path.join(dir, 'MOSDAK.TEL'));
-  const r = spawnSync('faketime', [MAY, NATIVE, month],
-    { cwd: dir, env: { PATH: process.env.PATH, TZ: 'UTC', LANG: 'C' } });
-  fs.rmSync(dir, { recursive: true });
-  return r.stdout;
-}
-const same = (result, log, month) =>
-  (Buffer.from(result.printed).equals(native(log, month)) ? [] : ['not the native report']);
-
-// What the page shows of the last choice: where it is, its status line, the note below the
-// report, whether the progress is shown, the runs shown so far.
-const state = page => browser.evaluate(page, () => ({
+// What the page shows of the last choice: where it is, its status line, the note above the
+// report, whether the progress is shown, the runs shown so far, the focus.
+const state = page => page.evaluate(() => ({
   phase: document.body.dataset.phase,
   status: document.getElementById('note').textContent,
   warning: document.getElementById('warning').hidden ? ''
     : document.getElementById('warning').textContent,
   progress: !document.getElementById('progress').hidden,
-  done: document.getElementById('done').textContent,
-  reportShown: !document.getElementById('report').hidden,
+  bar: [document.getElementById('bar').getAttribute('aria-label'),
+    document.getElementById('bar').getAttribute('aria-valuetext')],
+  chosen: document.getElementById('chosen').textContent,
+  reportShown: !document.getElementById('report-view').hidden &&
+    !document.getElementById('report').classList.contains('stale'),
+  month: document.getElementById('month').value,
+  focus: document.activeElement && document.activeElement.id,
   runs: Number(document.body.dataset.runs || 0),
 }));
-const progressShown = page => browser.waitFor(page,
-  () => !document.getElementById('progress').hidden);
 
-async function opened(chromium, view) {
-  const page = await browser.open(chromium, URL);
-  if (view) await browser.view(page, view);
+async function opened(t, viewport) {
+  const page = await browser.open(t.browser, t.urlOf('file://', '/plovik.html'), [], viewport);
   await browser.setDate(page, MAY);
   await browser.selectMonth(page, '5');
+  await browser.setSummary(page, false);
   return page;
 }
 
-async function main() {
-  const started = Date.now();
-  const chromium = await browser.launch();
-  try {
-    const page = await opened(chromium);
-    const pageErrors = browser.errors(page);
+// ---- Screens -----------------------------------------------------------------------------------
 
-    await check('the same log chosen again after it grew runs again', async () => {
-      const log = file('growing.TEL', sample.subarray(0, 56 * 300));
-      const first = await browser.runAfter(page, () => browser.choose(page, log));
-      const problems = same(first, log, '5');
-      fs.appendFileSync(log, sample.subarray(56 * 300));
-      const again = await browser.runAfter(page, () => browser.choose(page, log), 10000);
-      return problems.concat(same(again, log, '5'));
+// In the page: what is wrong with the report at this width. Its text at 12 px at least; nothing
+// wider than the page or the report; each of its lines one line on the screen where `whole`,
+// otherwise a line that wraps has the rest of it indented; and its font one with Japanese in two
+// columns (通 as wide as two of the report's digits; where there is no Japanese font, every engine
+// draws it in one, as an empty box or its code).
+function layoutProblems(whole) {
+  const problems = [];
+  const root = document.documentElement;
+  const report = document.getElementById('report');
+  const style = getComputedStyle(report);
+  const px = parseFloat(style.fontSize);
+  if (px < 12) problems.push(`the report's text is ${px} px`);
+  if (root.scrollWidth > root.clientWidth) {
+    problems.push(`the page is ${root.scrollWidth} px wide in ${root.clientWidth}`);
+  }
+  if (report.scrollWidth > report.clientWidth) {
+    problems.push(`the report is ${report.scrollWidth} px wide in ${report.clientWidth}`);
+  }
+  const width = text => {
+    const span = document.createElement('span');
+    span.textContent = text;
+    report.append(span);
+    const w = span.getBoundingClientRect().width;
+    span.remove();
+    return w;
+  };
+  const [kanji, digits] = [width('通通通通通通通通通通'), width('00000000000000000000')];
+  if (Math.abs(kanji - digits) > 1) {
+    problems.push(`通 takes ${(kanji / 10).toFixed(1)} px, two of the report's digits ` +
+      `${(digits / 10).toFixed(1)}: its font draws no Japanese (fonts: ${style.fontFamily}; on Debian, ` +
+      'fonts-ipafont-gothic has one)');
+  }
+  // Each line of the report (between its line ends): its boxes on the screen, by their top.
+  const texts = [];
+  for (const walker = document.createTreeWalker(report, NodeFilter.SHOW_TEXT); walker.nextNode();) {
+    texts.push(walker.currentNode);
+  }
+  const point = offset => {
+    for (const node of texts) {
+      if (offset <= node.length) return [node, offset];
+      offset -= node.length;
+    }
+    return [texts[texts.length - 1], texts[texts.length - 1].length];
+  };
+  const all = texts.map(node => node.data).join('');
+  const indent = 1.5 * px;  // (2em asked; a little less for the rounding of each engine)
+  let from = 0;
+  let wrapped = 0;
+  for (const line of all.split('\n')) {
+    const to = from + line.length;
+    if (line.trim() !== '') {
+      const range = document.createRange();
+      range.setStart(...point(from));
+      range.setEnd(...point(to));
+      const rows = new Map();
+      for (const rect of range.getClientRects()) {
+        if (rect.width === 0) continue;
+        const top = Math.round(rect.top / 4);
+        rows.set(top, Math.min(rows.has(top) ? rows.get(top) : Infinity, rect.left));
+      }
+      const lefts = [...rows.keys()].sort((a, b) => a - b).map(top => rows.get(top));
+      if (lefts.length > 1) {
+        wrapped++;
+        if (whole) problems.push(`"${line}" wraps`);
+        if (lefts.slice(1).some(left => left < lefts[0] + indent)) {
+          problems.push(`"${line}" wraps without its rest indented`);
+        }
+      }
+    }
+    from = to + 1;
+  }
+  return { problems, wrapped };
+}
+
+async function screens(t) {
+  const phones = PHONES.map(p => p[0]).join(', ');
+  await check(`${t.engine} file://: the report on phones (${phones} px), a tablet and a computer`,
+    async () => {
+    const [first, ...rest] = [...PHONES, TABLET, DESKTOP];
+    const page = await opened(t, { width: first[0], height: first[1] });
+    try {
+      const problems = same(await browser.runAfter(page, () => browser.choose(page, files.sample)),
+        files.sample, '5');
+      let wrapped = 0;
+      for (const [width, height] of [first, ...rest]) {
+        if (width !== first[0]) await browser.resize(page, { width, height });
+        await page.evaluate(() => new Promise(resolve =>
+          requestAnimationFrame(() => requestAnimationFrame(resolve))));
+        const found = await page.evaluate(layoutProblems, width >= TABLET[0]);
+        if (width <= 390) wrapped += found.wrapped;
+        problems.push(...found.problems.map(p => `${width} x ${height}: ${p}`));
+      }
+      // (the sample's May has lines longer than a phone of 390 px holds at 12 px and more)
+      if (wrapped === 0) problems.push('no line wrapped on a phone: the case shows nothing');
+      return problems;
+    } finally {
+      await page.close();
+    }
+  });
+}
+
+// ---- The file --------------------------------------------------------------------------------
+
+// What changes a log after it is chosen: it grows (a session ends), it is cut, it is written
+// again at its size. The file was last written a minute before, as a log is (WebKit sees a change
+// only when the file's time changes in whole seconds).
+const changes = [
+  ['grew', log => fs.appendFileSync(log, fs.readFileSync(sampleLog()).subarray(0, 560))],
+  ['was cut', log => fs.truncateSync(log, 56 * 300)],
+  ['was written again at its size', log => {
+    const bytes = fs.readFileSync(log);
+    bytes[56 * 10 + 1] = 0x30;  // a year of 1096, whose records are in no month of the report
+    fs.writeFileSync(log, bytes);
+  }],
+];
+
+async function theFile(t) {
+  const label = `${t.engine} file://: `;
+  const page = await opened(t);
+  const errors = browser.errors(page);
+  try {
+    // Changed since it was chosen: the same note in every engine, or the report of what the file
+    // holds now; never the old reading as the new.
+    for (const [what, change] of changes) {
+      await check(label + `a log that ${what} since it was chosen, then another month`,
+        async () => {
+        const log = at(`changed-${t.engine}-${what.split(' ').pop()}.TEL`);
+        fs.copyFileSync(sampleLog(), log);
+        const before = new Date(Date.now() - 60000);
+        fs.utimesSync(log, before, before);
+        await browser.setDate(page, MAY);
+        await browser.runAfter(page, () => browser.choose(page, log));
+        change(log);
+        const result = await browser.runAfter(page, () => browser.selectMonth(page, '6'));
+        const now = await state(page);
+        const problems = [];
+        const noted = /選んだあとで変わったか、なくなった/.test(now.warning) &&
+          /もう一度選んでください/.test(now.warning) && /注意/.test(now.status);
+        if (noted) {
+          const banner = runNative(sampleLog(), '6').printed;
+          const unreadable = Buffer.concat([banner.subarray(0, banner.indexOf(0x0a) + 1),
+            spawnSync('iconv', ['-f', 'UTF-8', '-t', 'CP932'],
+              { input: '\x1b[31mMOSDAK.TELが読めません！\x1b[0m\n' }).stdout]);
+          if (result.status !== 1 || !Buffer.from(result.printed).equals(unreadable)) {
+            problems.push('noted, but printed ' +
+              JSON.stringify(plainText(Buffer.from(result.printed))));
+          }
+        } else {
+          const fresh = differences(result, runNative(log, '6'));
+          if (fresh.length) {
+            problems.push('no note, and not the report of the log as it is now: ' + fresh[0],
+              'the note: ' + JSON.stringify(now.warning));
+          }
+        }
+        await browser.runAfter(page, () => browser.selectMonth(page, '5'));
+        return problems;
+      });
+    }
+
+    // Several files dropped: the one named MOSDAK.TEL (in any case), said.
+    await check(label + 'a README and mosdak.tel dropped together', async () => {
+      const result = await browser.runAfter(page,
+        () => browser.drop(page, path.join(env('SOURCE_DIR'), 'README.md'), files['mosdak.tel']));
+      const now = await state(page);
+      const problems = same(result, files['mosdak.tel'], '5');
+      if (!/2 個のうち、mosdak\.tel を使いました/.test(now.status)) {
+        problems.push('the page says ' + JSON.stringify(now.status));
+      }
+      return problems;
     });
 
-    await check('a click on the drop area, or Enter or Space on the chooser, opens the chooser',
+    // A file that is no log: said as soon as the page has its first bytes, while the run goes on
+    // with 中止 at hand; then 中止: the last report back, with its log and its month, and the
+    // focus on the chooser. The bar has a name and says how far in bytes.
+    await check(label + 'a file of 4 GiB that is no log: the note while it is read, then 中止',
       async () => {
+        await browser.choose(page, files.zeros);
+        await browser.waitFor(page, () => !document.getElementById('warning').hidden &&
+          !document.getElementById('progress').hidden);
+        const during = await state(page);
         const problems = [];
-        for (const [selector, key] of [['#drop', null], ['#chosen', null], ['#log', 'Enter'],
-          ['#log', 'Space']]) {
-          if (!await browser.chooserOpens(page, selector, key)) {
-            problems.push(`${key || 'a click'} on ${selector} opened no chooser`);
-          }
+        if (during.phase !== 'running' || !/MOSDAK\.TEL ではないよう/.test(during.warning)) {
+          problems.push('while it is read: ' + JSON.stringify(during));
+        }
+        if (during.bar[0] !== 'ログを読んだところ' ||
+            !/^[\d,]+ \/ 4,294,967,296 バイト$/.test(during.bar[1])) {
+          problems.push('the progress bar: ' + JSON.stringify(during.bar));
+        }
+        await browser.click(page, '#stop');
+        const stopped = await state(page);
+        if (stopped.phase !== 'stopped' || !stopped.reportShown || stopped.progress ||
+            stopped.status !== '中止しました。表示は前のまま（mosdak.tel の 5月）です。' ||
+            !stopped.chosen.startsWith('mosdak.tel（') || stopped.focus !== 'log' ||
+            stopped.warning !== '') {
+          problems.push('after 中止: ' + JSON.stringify(stopped));
+        }
+        // The next choice reads the log shown, not the one stopped.
+        const result = await browser.runAfter(page, () => browser.selectMonth(page, '4'), 5000);
+        problems.push(...same(result, files['mosdak.tel'], '4'));
+        await browser.runAfter(page, () => browser.selectMonth(page, '5'));
+        return problems;
+      });
+
+    // Files that are no log, and logs that are: the note above the report, or none.
+    const notes = [
+      ['an empty file', files['empty.TEL'], true],
+      ['a PNG', files['picture.png'], true],
+      ['200,000 CRs before the records', files['crsfirst.TEL'], false],
+    ];
+    await check(label + 'the note: ' + notes.map(([name]) => name).join(', '), async () => {
+      const problems = [];
+      for (const [name, log, noted] of notes) {
+        const result = await browser.runAfter(page, () => browser.choose(page, log));
+        const { warning } = await state(page);
+        problems.push(...same(result, log, '5').map(p => `${name}: ${p}`));
+        if (noted !== /MOSDAK\.TEL ではないよう/.test(warning)) {
+          problems.push(`${name}: the note ${JSON.stringify(warning)}`);
+        }
+      }
+      return problems;
+    });
+    await check(label + 'no error in the page through all of the above', async () => errors);
+  } finally {
+    await page.close();
+  }
+
+  // The month and the summary choice, kept for the next visit; nothing of the log.
+  await check(label + 'the month and the summary choice kept for the next visit', async () => {
+    const first = await opened(t);
+    await browser.selectMonth(first, '7');
+    await browser.setSummary(first, true);
+    await first.close();
+    const next = await browser.open(t.browser, t.urlOf('file://', '/plovik.html'));
+    try {
+      const kept = await next.evaluate(() => ({
+        month: document.getElementById('month').value,
+        summary: document.getElementById('summary').checked,
+        keys: Object.keys(localStorage).sort(),
+      }));
+      const problems = [];
+      if (kept.month !== '7' || !kept.summary) problems.push('kept: ' + JSON.stringify(kept));
+      if (kept.keys.some(key => !['plovik.month', 'plovik.summary'].includes(key))) {
+        problems.push('stored: ' + kept.keys.join(', '));
+      }
+      return problems;
+    } finally {
+      await browser.selectMonth(next, '');
+      await browser.setSummary(next, false);
+      await next.close();
+    }
+  });
+
+  // Where the browser refuses WebAssembly (a worker without it, as in Safari's Lockdown Mode):
+  // what will do instead, said once, and no control that would say it again.
+  await check(label + 'no WebAssembly', async () => {
+    const refused = await browser.open(t.browser, t.urlOf('file://', '/nowasm/plovik.html'));
+    try {
+      await browser.waitFor(refused, () => document.body.dataset.phase === 'failed');
+      const said = await refused.evaluate(() => ({
+        status: document.getElementById('note').textContent,
+        off: ['log', 'month', 'summary'].filter(id => document.getElementById(id).disabled),
+      }));
+      const problems = [];
+      for (const want of [/WebAssembly が使えない/, /ロックダウンモード/, /ほかのブラウザー/,
+        /Windows なら zip の plovik\.exe/, /Mac や Linux なら plovik コマンド/]) {
+        if (!want.test(said.status)) problems.push(`the page says ${JSON.stringify(said.status)}`);
+      }
+      if (said.off.length !== 3) problems.push('controls still on: ' + JSON.stringify(said.off));
+      return [...new Set(problems)];
+    } finally {
+      await refused.close();
+    }
+  });
+}
+
+// ---- In chromium alone -------------------------------------------------------------------------
+
+// The print: chromium's PDF of the page on A4, read back as text (pdftotext) and drawn
+// (pdftoppm, into SCRATCH, to be looked at). Only the report, under its log, month and date, in
+// colours that print on white.
+async function print(t) {
+  await check('chromium file://: the print (A4, through its PDF)', async () => {
+    const page = await opened(t);
+    try {
+      const result = await browser.runAfter(page, () => browser.choose(page, files.sample));
+      const problems = same(result, files.sample, '5');
+      const pdf = at('print.pdf');
+      fs.writeFileSync(pdf, await page.pdf({ format: 'A4' }));
+      const text = spawnSync('pdftotext', ['-layout', pdf, '-']).stdout.toString('utf8');
+      const report = plainText(runNative(files.sample, '5').printed).split('\n')
+        .map(line => line.trim()).filter(line => line);
+      const lines = text.split('\n').map(line => line.trim()).filter(line => line);
+      if (lines[0] !== 'MOSDAK.TEL の 5月（2026年5月20日に表示）') {
+        problems.push('the heading: ' + JSON.stringify(lines[0]));
+      }
+      const squeezed = s => s.replace(/\s+/g, '');
+      if (squeezed(lines.slice(1).join('')) !== squeezed(report.join(''))) {
+        problems.push('the print is not the report alone: ' + JSON.stringify(lines).slice(0, 400));
+      }
+      if ((text.match(/\f/g) || []).length !== 1) problems.push('not one page');
+      // Drawn: white paper, no console background, and each colour of the report dark enough.
+      spawnSync('pdftoppm', ['-r', '50', '-png', '-singlefile', pdf, at('print')]);
+      const colours = await page.$$eval('#report span', spans => spans.map(s => s.className));
+      await page.emulateMediaType('print');
+      const inks = await page.evaluate(() => {
+        const rgb = element => getComputedStyle(element).color.match(/[\d.]+/g).map(Number);
+        const lum = ([r, g, b]) => [r, g, b].map(c => {
+          const s = c / 255;
+          return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+        }).reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i], 0);
+        const report = document.getElementById('report');
+        return {
+          background: getComputedStyle(report).backgroundColor,
+          low: Array.from(report.querySelectorAll('span'), span =>
+            [span.className, 1.05 / (lum(rgb(span)) + 0.05)]).filter(([, ratio]) => ratio < 4.5),
+        };
+      });
+      await page.emulateMediaType(null);
+      if (!/^rgb\(255, 255, 255\)$/.test(inks.background)) {
+        problems.push('the report printed on ' + inks.background);
+      }
+      problems.push(...inks.low.map(([c, ratio]) =>
+        `${c || 'plain'} text at ${ratio.toFixed(2)}:1`));
+      if (!colours.includes('c31')) problems.push('no colour in the report to print');
+      return problems;
+    } finally {
+      await page.close();
+    }
+  });
+}
+
+async function chromiumAlone(t) {
+  await print(t);
+  const page = await opened(t);
+  const errors = browser.errors(page);
+  try {
+    // A folder dropped: from a server, the MOSDAK.TEL in it (and none in one without); from
+    // file://, where chromium reads no folder, what to do instead.
+    await check('chromium: a folder dropped: the MOSDAK.TEL in it, said (http); one without ' +
+      '(http); one from file://', async () => {
+      const served = await browser.open(t.browser, t.urlOf('http', '/plovik.html'));
+      const problems = [];
+      try {
+        await browser.setDate(served, MAY);
+        await browser.selectMonth(served, '5');
+        const result = await browser.runAfter(served, () => browser.drop(served, files.folder));
+        problems.push(...same(result, files.sample, '5'));
+        const found = await state(served);
+        if (!/フォルダー afolder の中の MOSDAK\.TEL を使いました/.test(found.status)) {
+          problems.push('the page says ' + JSON.stringify(found.status));
+        }
+        await browser.drop(served, files.nolog);
+        await sleep(300);
+        const none = await state(served);
+        if (none.runs !== found.runs ||
+            !/nolog の中に MOSDAK\.TEL が見つかりません/.test(none.status)) {
+          problems.push('a folder without: ' + JSON.stringify(none));
+        }
+      } finally {
+        await served.close();
+      }
+      const before = await state(page);
+      await browser.drop(page, files.folder);
+      await sleep(300);
+      const refused = await state(page);
+      if (refused.runs !== before.runs ||
+          !/フォルダー afolder の中を読めません。フォルダーを開いて、中の MOSDAK\.TEL を選ぶか/
+            .test(refused.status)) {
+        problems.push('from file://: ' + JSON.stringify(refused));
+      }
+      return problems;
+    });
+
+    await check('chromium file://: the chooser in the accessibility tree, chosen, again, cancelled',
+      async () => {
+        const chooser = async () => {
+          const tree = await page.accessibility.snapshot({ interestingOnly: true });
+          const found = [];
+          const walk = node => {
+            if (node.name === 'ログを選ぶ' && node.role === 'button') found.push(node);
+            (node.children || []).forEach(walk);
+          };
+          walk(tree);
+          return found[0] || {};
+        };
+        const problems = [];
+        // Through the browser's own dialog, as a user: the same log chosen again runs again; a
+        // dialog closed without a choice leaves the chooser naming the log shown.
+        const dialog = async answer => {
+          const opened = page.waitForFileChooser({ timeout: 5000 });
+          await page.click('#drop');
+          const fileChooser = await opened;
+          await (answer ? fileChooser.accept([answer]) : fileChooser.cancel());
+        };
+        await browser.runAfter(page, () => dialog(files.sample));
+        await browser.runAfter(page, () => dialog(files.sample), 5000)
+          .catch(() => problems.push('the same log chosen again made no run'));
+        await dialog(null);
+        await sleep(200);
+        const node = await chooser();
+        if (node.value !== 'MOSDAK.TEL' || !/^MOSDAK\.TEL（43,680 バイト）/.test(node.description)) {
+          problems.push('the chooser: ' + JSON.stringify(node));
         }
         return problems;
       });
 
-    await check('a long run shows its progress and 中止; a new choice during it wins', async () => {
-      const before = (await state(page)).runs;
-      await browser.choose(page, big);
-      await progressShown(page);
-      const during = await state(page);
+    await check('chromium file://: a click on the drop area, or Enter or Space on the chooser, ' +
+      'opens the chooser', async () => {
       const problems = [];
-      if (!/^[\d,]+ \/ 2,214,636,200 バイト$/.test(during.done)) {
-        problems.push('progress: ' + JSON.stringify(during.done));
+      for (const [selector, key] of [['#drop', null], ['#chosen', null], ['#log', 'Enter'],
+        ['#log', 'Space']]) {
+        if (!await browser.chooserOpens(page, selector, key)) {
+          problems.push(`${key || 'a click'} on ${selector} opened no chooser`);
+        }
       }
-      if (!/読んでいます/.test(during.status)) problems.push('status: ' + during.status);
-      const t = Date.now();
-      const result = await browser.runAfter(page, () => browser.choose(page, SAMPLE), 10000);
-      problems.push(...same(result, SAMPLE, '5'));
-      const after = await state(page);
-      if (after.runs !== before + 2) problems.push(`runs ${before} then ${after.runs}`);
-      if (after.progress) problems.push('the progress still shown');
-      console.log(`       (the sample's report ${Date.now() - t} ms after it was chosen ` +
-        'during the run of 2 GiB)');
       return problems;
     });
 
-    await check('month after month during runs of a million records: the last one\'s report',
+    await check('chromium file://: a long run shows its progress and 中止; a new choice wins',
       async () => {
-        const million = path.join(SCRATCH, 'million.TEL');
-        if (!fs.existsSync(million)) return ['no log of a million records (compare.js makes it)'];
+        const before = (await state(page)).runs;
+        await browser.choose(page, files.big);
+        await browser.waitFor(page, () => !document.getElementById('progress').hidden);
+        const during = await state(page);
+        const problems = [];
+        if (!/^[\d,]+ \/ 2,214,636,200 バイト$/.test(during.bar[1])) {
+          problems.push('progress: ' + JSON.stringify(during.bar));
+        }
+        if (!/読んでいます/.test(during.status)) problems.push('status: ' + during.status);
+        const t0 = Date.now();
+        const result = await browser.runAfter(page, () => browser.choose(page, files.sample),
+          10000);
+        problems.push(...same(result, files.sample, '5'));
+        const after = await state(page);
+        if (after.runs !== before + 2) problems.push(`runs ${before} then ${after.runs}`);
+        if (after.progress) problems.push('the progress still shown');
+        console.log(`       (the sample's report ${Date.now() - t0} ms after it was chosen ` +
+          'during the run of 2 GiB)');
+        return problems;
+      });
+
+    await check("chromium file://: month after month on a million records: the last one's report",
+      async () => {
+        const million = at('million.TEL');
         await browser.runAfter(page, () => browser.drop(page, million));
-        const t = Date.now();
+        const t0 = Date.now();
         for (let month = 1; month <= 11; month++) await browser.selectMonth(page, String(month));
         await browser.waitFor(page, () => document.body.dataset.phase === 'shown');
-        console.log(`       (month 11's report ${Date.now() - t} ms after the first of 11 ` +
+        console.log(`       (month 11's report ${Date.now() - t0} ms after the first of 11 ` +
           'choices)');
-        const printed = await browser.evaluate(page,
-          () => Array.from(window.plovik.result.printed));
-        const problems = same({ printed }, million, '11');
+        const result = await browser.shownNow(page);
+        const problems = same(result, million, '11');
         await browser.selectMonth(page, '5');
         await browser.waitFor(page, () => document.body.dataset.phase === 'shown');
         return problems;
       });
 
-    await check('中止 stops a long run; a choice after it runs', async () => {
-      const before = (await state(page)).runs;
-      await browser.choose(page, big);
-      await progressShown(page);
-      await browser.click(page, '#stop');
-      const stopped = await state(page);
-      const problems = [];
-      if (stopped.phase !== 'stopped' || stopped.status !== '中止しました。' ||
-          stopped.reportShown || stopped.progress) {
-        problems.push('after 中止: ' + JSON.stringify(stopped));
-      }
-      await new Promise(resolve => setTimeout(resolve, 300));
-      if ((await state(page)).runs !== before) problems.push('the stopped run was shown');
-      const result = await browser.runAfter(page, () => browser.choose(page, SAMPLE), 10000);
-      problems.push(...same(result, SAMPLE, '5'));
-      return problems;
-    });
-
-    // Below the program's own message, a note of what the page knows of the file. A file is no
-    // log when its first window holds no record as the dial-up program writes it.
-    const notes = [
-      ['the sample', SAMPLE, ''],
-      ['200,000 CRs before the records', file('crsfirst.TEL', Buffer.concat(
-        [Buffer.alloc(200000, 0x0d), sample])), ''],
-      ['months written " 5"', file('spaced.TEL', Buffer.from(
-        sample.toString('latin1').replace(/^(\d{4})\/0/gm, '$1/ '), 'latin1')), ''],
-      ['an empty file', file('empty.TEL', Buffer.alloc(0)), 'ではないよう'],
-      ['a PNG', file('picture.png', Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'),
-        Buffer.alloc(4000, 7)])), 'ではないよう'],
-      ['a README', path.join(SOURCE_DIR, 'README.md'), 'ではないよう'],
-    ];
-    for (const [name, log, want] of notes) {
-      await check(`the note below the report: ${name}`, async () => {
-        const result = await browser.runAfter(page, () => browser.choose(page, log));
-        const now = await state(page);
-        const problems = same(result, log, '5');
-        if (want === '' ? now.warning !== '' : !now.warning.includes(want)) {
-          problems.push('the note: ' + JSON.stringify(now.warning));
-        }
-        return problems;
-      });
-    }
-    await check('the note below the report: a log changed since it was chosen', async () => {
-      const log = file('changed.TEL', sample);
-      await browser.runAfter(page, () => browser.choose(page, log));
-      fs.writeFileSync(log, Buffer.concat([sample, sample]));
-      await browser.runAfter(page, () => browser.selectMonth(page, '6'));
-      const { warning, status } = await state(page);
-      return /もう一度選んでください/.test(warning) && /注意/.test(status) ? []
-        : ['the note: ' + JSON.stringify(warning) + ', the status: ' + JSON.stringify(status)];
-    });
-
-    await check('a copy that failed says so', async () => {
-      await browser.evaluate(page, () => {
+    await check('chromium file://: a copy that failed says so', async () => {
+      await page.evaluate(() => {
         navigator.clipboard.writeText = () => Promise.reject(new Error('refused'));
         document.execCommand = () => false;
       });
@@ -221,54 +545,54 @@ async function main() {
       const { status } = await state(page);
       return /コピーできませんでした/.test(status) ? [] : ['the page says ' + status];
     });
-    await check('no error in the page through all of the above', async () => pageErrors);
-    await page.close();
-
-    await check('no WebAssembly: the page says why, and what will do', async () => {
-      const refused = await browser.openWithoutWasm(chromium, URL);
-      await browser.choose(refused, SAMPLE);
-      const now = await state(refused);
-      await refused.close();
-      return /WebAssembly が使えない/.test(now.status) && /plovik\.exe/.test(now.status) &&
-        /ロックダウンモード/.test(now.status) && now.phase === 'failed'
-        ? [] : ['the page says ' + JSON.stringify(now)];
-    });
-
-    // A phone and a tablet, light and dark: the report whole without sideways scrolling, every
-    // control at least 44 px high for a finger, and text of a contrast of 4.5:1 at least.
-    for (const [width, height] of [[390, 844], [820, 1180]]) {
-      for (const dark of [false, true]) {
-        const name = `${width} x ${height}, ${dark ? 'dark' : 'light'}, a finger's pointer`;
-        await check(name, async () => {
-          const sized = await opened(chromium, { width, height, coarse: true, dark });
-          const result = await browser.runAfter(sized, () => browser.choose(sized, SAMPLE));
-          const problems = same(result, SAMPLE, '5');
-          problems.push(...await browser.evaluate(sized, layoutProblems));
-          await sized.close();
-          return problems;
-        });
-      }
-    }
+    await check('chromium file://: no error in the page through all of the above',
+      async () => errors);
   } finally {
-    await chromium.close();
+    await page.close();
   }
-  console.log(`(${((Date.now() - started) / 1000).toFixed(1)} s in chromium)`);
-  console.log(`${passed} passed, ${failed} failed`);
-  process.exit(failed ? 1 : 0);
+
+  // Scripts off: the page says so in Japanese, and shows no control.
+  await check('chromium file://: scripts off', async () => {
+    const off = await t.browser.newPage();
+    try {
+      await off.setJavaScriptEnabled(false);
+      await off.goto(t.urlOf('file://', '/plovik.html'), { waitUntil: 'load' });
+      return await off.$$eval('.blocked, #app', elements => elements
+        .map(e => [e.id || 'noscript', e.getClientRects().length > 0, e.textContent])
+        .filter(([id, seen, text]) => (id === 'noscript'
+          ? !seen || !/JavaScript がオフ/.test(text) : seen))
+        .map(([id, seen]) => `${id} ${seen ? 'shown' : 'not shown'}`));
+    } finally {
+      await off.close();
+    }
+  });
+
+  // A phone and a tablet, light and dark, with a finger's pointer: every control at least 44 px
+  // high, and text of a contrast of 4.5:1 at least.
+  for (const [width, height] of [PHONES[2], TABLET]) {
+    for (const dark of [false, true]) {
+      await check(`chromium file://: ${width} x ${height}, ${dark ? 'dark' : 'light'}, ` +
+        "a finger's pointer", async () => {
+        const sized = await browser.open(t.browser, t.urlOf('file://', '/plovik.html'));
+        try {
+          // (a finger's pointer loads the page again: the clock and the month after it)
+          await browser.view(sized, { width, height, coarse: true, dark });
+          await browser.setDate(sized, MAY);
+          await browser.selectMonth(sized, '5');
+          const result = await browser.runAfter(sized, () => browser.choose(sized, files.sample));
+          return same(result, files.sample, '5').concat(await sized.evaluate(touchProblems));
+        } finally {
+          await sized.close();
+        }
+      });
+    }
+  }
 }
 
-// In the page: what is wider than the page or the report, the controls lower than 44 px, and the
-// text whose contrast with what lies behind it is below 4.5:1.
-function layoutProblems() {
+// In the page: the controls lower than 44 px, and the text whose contrast with what lies behind
+// it is below 4.5:1.
+function touchProblems() {
   const problems = [];
-  const root = document.documentElement;
-  if (root.scrollWidth > root.clientWidth) {
-    problems.push(`the page is ${root.scrollWidth} px wide in ${root.clientWidth}`);
-  }
-  const report = document.getElementById('report');
-  if (report.scrollWidth > report.clientWidth) {
-    problems.push(`the report is ${report.scrollWidth} px wide in ${report.clientWidth}`);
-  }
   for (const control of document.querySelectorAll('.choose, select, button, .controls label')) {
     const height = control.getBoundingClientRect().height;
     if (control.offsetParent && height < 44) {
@@ -302,7 +626,13 @@ function layoutProblems() {
   return problems;
 }
 
-main().catch(error => {
-  console.error(error);
-  process.exit(1);
-});
+// ---- In each engine ----------------------------------------------------------------------------
+
+async function inEngine(t) {
+  files.sample = sampleLog();
+  await screens(t);
+  await theFile(t);
+  if (t.engine === 'chromium') await chromiumAlone(t);
+}
+
+module.exports = { prepare, inEngine };

@@ -15,10 +15,10 @@
 // The --big LOG (past 2 GiB) is run --big-runs times (default 3).
 'use strict';
 const fs = require('fs');
-const http = require('http');
 const path = require('path');
 const browser = require('./browser');
 const { readLikeThePage } = require('./floor');
+const { serve } = require('./common');
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -27,7 +27,8 @@ const option = (name, fallback) => {
 };
 const runs = Number(option('--runs', 15));
 const bigRuns = Number(option('--big-runs', 3));
-const bigLog = option('--big', null);
+const bigArg = option('--big', null);
+const bigLog = bigArg && path.resolve(bigArg);
 const engines = option('--engines', browser.ENGINES.join(' ')).split(/[ ,]+/).filter(e => e);
 const [page, sample, ...logs] = args.map(a => path.resolve(a));
 
@@ -40,22 +41,8 @@ const median = values => {
 // The floor of one log, in the page's milliseconds, or the name of the error that stopped it.
 async function floor(tab, log) {
   const input = await browser.fileInPage(tab, log);
-  return tab.evaluate(
-    `(${readLikeThePage})(document.querySelector(${JSON.stringify(input)}).files[0])`);
-}
-
-// A static web server on the loopback serving the page alone.
-function serve() {
-  const server = http.createServer((request, response) => {
-    if (request.url === '/plovik.html') {
-      response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-      response.end(fs.readFileSync(page));
-    } else {
-      response.writeHead(404);
-      response.end();
-    }
-  });
-  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
+  return tab.evaluate(`(${readLikeThePage})(document.querySelector(${JSON.stringify(input)})` +
+    '.files[0], window.plovik.window)');
 }
 
 async function measure(engine, origin) {
@@ -112,11 +99,12 @@ async function measure(engine, origin) {
 }
 
 async function main() {
-  const server = await serve();
+  // A static web server on the loopback serving the page alone.
+  const { server, origin } = await serve({ '/plovik.html': { body: () => fs.readFileSync(page) } });
   try {
     for (const engine of engines) {
       try {
-        await measure(engine, `http://127.0.0.1:${server.address().port}`);
+        await measure(engine, origin);
       } catch (error) {
         console.log(`${engine} note not measured: ${String(error.message).split('\n')[0]}`);
       }

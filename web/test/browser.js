@@ -168,23 +168,21 @@ async function setDate(page, date) {
 
 const runsSoFar = page => page.evaluate(() => Number(document.body.dataset.runs || 0));
 
-// Does `action` and waits for the one run that it makes; gives that run as the page has it.
-async function runAfter(page, action, timeout = 120000) {
-  const before = await runsSoFar(page);
-  await action();
-  await page.waitForFunction(n => Number(document.body.dataset.runs || 0) > n,
-    { timeout, polling: 5 }, before);
+// The last run as the page shows it: what the worker gave, the report shown (each run of text with
+// its colour class), and the summary where the page offers it (beside the report), else null.
+function shownNow(page) {
   return page.evaluate(() => {
     const r = window.plovik.result;
+    const offered = !document.getElementById('save').hidden;
     return {
       status: r.status,
       printed: Array.from(r.printed),
-      written: r.written && { name: r.written.name, bytes: Array.from(r.written.bytes) },
+      written: offered && r.written
+        ? { name: r.written.name, bytes: Array.from(r.written.bytes) } : null,
       ms: r.ms,
       shownMs: r.shownMs,
       shownAt: r.shownAt,
       readyAt: window.plovik.start.readyAt,
-      // The report as shown: each run of text with its colour class.
       shown: Array.from(document.getElementById('report').children,
         span => [span.className, span.textContent]),
       text: window.plovik.text,
@@ -192,43 +190,61 @@ async function runAfter(page, action, timeout = 120000) {
   });
 }
 
-// The log given through the file chooser.
+// Does `action` and waits for the one run that it makes; gives that run as the page has it.
+async function runAfter(page, action, timeout = 120000) {
+  const before = await runsSoFar(page);
+  await action();
+  await page.waitForFunction(n => Number(document.body.dataset.runs || 0) > n,
+    { timeout, polling: 5 }, before);
+  return shownNow(page);
+}
+
+// The log given through the file chooser, emptied first as a click on it empties it.
 async function choose(page, path) {
+  await page.$eval('#log', input => {
+    input.value = '';
+  });
   const input = await page.$('#log');
   await input.uploadFile(path);
 }
 
-// A File of the disk in the page, as a file input of the test's own (none of the page's) holds
-// it; its selector.
-async function fileInPage(page, path) {
+// Files of the disk in the page, as a file input of the test's own (none of the page's) holds
+// them; its selector.
+async function fileInPage(page, ...paths) {
   await page.evaluate(() => {
     if (document.getElementById('plovik-test-file')) return;
     const input = document.createElement('input');
     input.type = 'file';
     input.id = 'plovik-test-file';
+    input.multiple = true;
     input.hidden = true;
     document.body.append(input);
   });
+  // (emptied first: webkit's driver adds to what a multiple input holds)
+  await page.$eval('#plovik-test-file', input => {
+    input.value = '';
+  });
   const input = await page.$('#plovik-test-file');
-  await input.uploadFile(path);
+  await input.uploadFile(...paths);
   return '#plovik-test-file';
 }
 
-// The log dragged onto the page and dropped, as from a file manager.
-async function drop(page, path) {
+// Files dragged onto the page and dropped together, as from a file manager (in chromium a folder
+// too).
+async function drop(page, ...paths) {
   if (engine(page) === 'chromium') {
     const box = await (await page.$('#drop')).boundingBox();
     const point = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-    const data = { items: [], files: [path], dragOperationsMask: 1 };
+    const data = { items: [], files: paths, dragOperationsMask: 1 };
     await page.mouse.dragEnter(point, data);
     await page.mouse.dragOver(point, data);
     await page.mouse.drop(point, data);
     return;
   }
-  const input = await fileInPage(page, path);
+  const input = await fileInPage(page, ...paths);
   await page.evaluate(input => {
     const data = new DataTransfer();
-    data.items.add(document.querySelector(input).files[0]);
+    for (const file of document.querySelector(input).files) data.items.add(file);
     const target = document.getElementById('drop');
     for (const type of ['dragenter', 'dragover', 'drop']) {
       const init = { dataTransfer: data, bubbles: true, cancelable: true };
@@ -244,24 +260,23 @@ async function selectMonth(page, month) {
 async function setSummary(page, on) {
   const checked = await page.$eval('#summary', box => box.checked);
   if (checked !== on) await page.click('#summary');
-  return checked !== on;  // whether it made a run
 }
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
-// Clicks the page's link to plovik.dat and gives the file that the browser saved (in webkit, the
+// Clicks the page's plovik.dat button and gives the file that the browser saved (in webkit, the
 // bytes that the link holds); undefined when the page offers none.
 async function download(page) {
-  if (await page.$eval('#download', a => a.hidden)) return undefined;
+  if (await page.$eval('#save', a => a.hidden)) return undefined;
   const { downloads } = stateOf(page);
   if (engine(page) === 'webkit') {
-    const [name, bytes] = await page.$eval('#download', async a => [a.download,
+    const [name, bytes] = await page.$eval('#save', async a => [a.download,
       Array.from(new Uint8Array(await window.plovikTestBlobs.get(a.href).arrayBuffer()))]);
     if (name !== 'plovik.dat') throw new Error('the link saves ' + name);
     return Buffer.from(bytes);
   }
   for (const name of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, name));
-  await page.click('#download');
+  await page.click('#save');
   // Saved once it is there under its own name alone (chromium and firefox write a partial file
   // beside it first) and its size holds.
   let size = -1;
@@ -289,18 +304,6 @@ async function clipboard(page) {
 }
 
 // ---- What the tests of the page's behaviour use besides ----------------------------------------
-
-// Opens the page at `url` in a browser without WebAssembly, as where it is refused (Safari's
-// Lockdown Mode): the page's window has none from before its scripts run.
-async function openWithoutWasm(browser, url) {
-  const page = await browser.newPage();
-  await page.evaluateOnNewDocument(() => {
-    delete window.WebAssembly;
-  });
-  await page.evaluateOnNewDocument(fakeClock);
-  await page.goto(url, { waitUntil: 'load' });
-  return page;
-}
 
 // The page's uncaught errors from now on, as they come.
 function errors(page) {
@@ -330,8 +333,15 @@ async function chooserOpens(page, selector, key = null) {
   return (await opened) !== false;
 }
 
-// The page's viewport: `width` x `height`, a finger's pointer (coarse) or a mouse's, the light or
-// the dark scheme.
+// The page's viewport made `width` x `height` (in webkit, the frame's size when the page is in a
+// frame: see open).
+async function resize(page, { width, height }) {
+  if (engine(page) === 'webkit' && page.frame) await page.resizeFrame(width, height);
+  else await page.setViewport({ width, height });
+}
+
+// In chromium: the viewport `width` x `height`, a finger's pointer (coarse) or a mouse's, the
+// light or the dark scheme.
 async function view(page, { width, height, coarse = false, dark = false }) {
   await page.setViewport({ width, height, isMobile: coarse, hasTouch: coarse });
   await page.emulateMediaFeatures(
@@ -339,7 +349,7 @@ async function view(page, { width, height, coarse = false, dark = false }) {
 }
 
 module.exports = {
-  ENGINES, launch, engine, rootPid, open, setDate, runAfter, choose, drop, fileInPage,
+  ENGINES, launch, engine, rootPid, open, setDate, shownNow, runAfter, choose, drop, fileInPage,
   selectMonth, setSummary, download, allowClipboard, clipboard,
-  openWithoutWasm, errors, evaluate, click, waitFor, chooserOpens, view,
+  errors, evaluate, click, waitFor, chooserOpens, resize, view,
 };

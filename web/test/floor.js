@@ -1,8 +1,9 @@
 // The engine's floor for the page: the engine alone reading a File as web/page.js reads the log
 // for its worker (serve), the same calls with nothing done with the bytes, as `cat` is the native
-// program's floor. On the main thread: where the file's stream is a byte stream, one stream read
-// with a BYOB reader into one buffer of 4 MiB again and again; elsewhere each 4 MiB of the file
-// as one slice().arrayBuffer(), copied into the buffer. For page.evaluate: resolves to the
+// program's floor. On the main thread, a window of `size` bytes at a time (the page's, 4 MiB where
+// it reads streams and 8 MiB where it reads slices): where the file's stream is a byte stream, one
+// stream read with a BYOB reader into one buffer again and again; elsewhere each window of the
+// file as one slice().arrayBuffer(), copied into the buffer. For page.evaluate: resolves to the
 // milliseconds taken, or the name of the error that stopped it.
 'use strict';
 

@@ -9,9 +9,9 @@
 //            ...args), $$eval(selector, fn, ...args), click(selector), select(selector, value),
 //            waitForFunction(fn, options, ...args), setViewport({ width, height }),
 //            screenshot({ path }), workers() (none: WebDriver reaches no worker), on() (no
-//            events), close(); and enterFrame(selector), its own: the page is that frame's
-//            document from then on
-//   element: uploadFile(path), click(), evaluate(fn, ...args)
+//            events), close(); and its own enterFrame(selector), after which the page is that
+//            frame's document, and resizeFrame(width, height)
+//   element: uploadFile(...paths), click(), evaluate(fn, ...args)
 // A page is a window of the one session; each command goes to its window. Scripts run in the page
 // as puppeteer's do: a function's text and its arguments as JSON, its result (awaited) as JSON.
 'use strict';
@@ -137,6 +137,21 @@ class WebKitPage {
     this.frame = frame.id;
   }
 
+  // The frame that the page is (enterFrame) made `width` x `height`.
+  async resizeFrame(width, height) {
+    const frame = this.frame;
+    this.frame = null;
+    try {
+      await this.evaluate((width, height) => {
+        const element = document.querySelector('iframe');
+        element.width = width;
+        element.height = height;
+      }, width, height);
+    } finally {
+      this.frame = frame;
+    }
+  }
+
   on() {
     return this;
   }
@@ -244,9 +259,9 @@ class WebKitElement {
     this.id = id;
   }
 
-  // A file input given the file, as a user chooses it; the page gets its change event.
-  uploadFile(path) {
-    return this.page.command('POST', `/element/${this.id}/value`, { text: path });
+  // A file input given the files, as a user chooses them; the page gets its change event.
+  uploadFile(...paths) {
+    return this.page.command('POST', `/element/${this.id}/value`, { text: paths.join('\n') });
   }
 
   click() {
