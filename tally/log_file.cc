@@ -31,7 +31,7 @@ constexpr std::size_t kBufferSize = kBufferRecords * kRecordSize;
 void fill(TextFile& text, std::uint64_t offset) {
   FileBuffer& b = text.buffers[1];
   const std::uint64_t start = offset - offset % kRecordSize;
-  const long long n = host::read_at(text.file.file, start, b.bytes, kBufferSize);
+  const long long n = read_at(text.source, start, b.bytes, kBufferSize);
   ++text.fills;
   b.start = start;
   b.size = n < 0 ? 0 : static_cast<std::size_t>(n);
@@ -128,13 +128,38 @@ TextByte next_text_byte(TextFile& text, std::uint64_t offset) {
 
 }  // namespace
 
-TextFile text_file(host::File file) {
+long long read_at(const ByteSource& source, std::uint64_t offset, char* buffer, std::size_t size) {
+  if (!source.in_memory) return host::read_at(source.file.file, offset, buffer, size);
+  if (offset >= source.bytes.size()) return 0;
+  const std::size_t n = std::min<std::uint64_t>(size, source.bytes.size() - offset);
+  if (n > 0 && offset + n > source.unreadable_from) return -1;
+  std::copy_n(source.bytes.data() + offset, n, buffer);
+  return static_cast<long long>(n);
+}
+
+namespace {
+TextFile text_from(ByteSource source) {
   TextFile text;
-  text.file = OwnedFile(file);
+  text.source = std::move(source);
   text.storage.reset(new char[2 * kBufferSize]);  // not cleared: only the bytes read are used
   text.buffers[0].bytes = text.storage.get();
   text.buffers[1].bytes = text.storage.get() + kBufferSize;
   return text;
+}
+}  // namespace
+
+TextFile text_file(host::File file) {
+  ByteSource source;
+  source.file = OwnedFile(file);
+  return text_from(std::move(source));
+}
+
+TextFile text_in_memory(std::string_view bytes, std::uint64_t unreadable_from) {
+  ByteSource source;
+  source.in_memory = true;
+  source.bytes = bytes;
+  source.unreadable_from = unreadable_from;
+  return text_from(std::move(source));
 }
 
 int byte_at(TextFile& text, std::uint64_t offset) {

@@ -15,12 +15,14 @@
 // empty field is 0.
 //
 // The log is never loaded whole: reads go through two buffers of whole records; a read that
-// needs bytes that neither holds fills the one read from less lately.
+// needs bytes that neither holds fills the one read from less lately. The bytes come from an open
+// file, or from memory (the tests, and tools that hold a log already).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "host/host.h"
@@ -75,6 +77,21 @@ struct OwnedFile {
   ~OwnedFile() { host::close(file); }
 };
 
+// Where a reader's bytes come from: an open file, read through the host, or bytes in memory that
+// the caller keeps for as long as the reader reads them.
+struct ByteSource {
+  OwnedFile file;          // read through host::read_at, unless in_memory
+  bool in_memory = false;
+  std::string_view bytes;  // in memory: the bytes
+  // In memory: the bytes from this offset on cannot be read, as on a failing disk: a read that
+  // would give any of them fails.
+  std::uint64_t unreadable_from = UINT64_MAX;
+};
+
+// Reads up to `size` bytes at absolute `offset`, as host::read_at reads a file: the number of
+// bytes read, smaller than `size` only at the end of the bytes, or -1 when they cannot be read.
+long long read_at(const ByteSource& source, std::uint64_t offset, char* buffer, std::size_t size);
+
 // One of a reader's buffers: whole records of the file from `start`, in the reader's storage.
 struct FileBuffer {
   char* bytes = nullptr;
@@ -83,9 +100,9 @@ struct FileBuffer {
   bool reaches_end = false;  // the file ends right after the bytes held
 };
 
-// A file read through the text-stream rules, at absolute offsets, with buffers of its own.
+// A log (or any file) read through the text-stream rules, at absolute offsets, with buffers of its own.
 struct TextFile {
-  OwnedFile file;
+  ByteSource source;
   std::unique_ptr<char[]> storage;  // both buffers' bytes
   FileBuffer buffers[2];    // buffers[0] the one read from last; a fill replaces buffers[1]
   std::uint64_t fills = 0;  // reads of the file made so far
@@ -98,6 +115,9 @@ struct TextFile {
 
 // Takes an open file; its reads start with an empty buffer.
 TextFile text_file(host::File file);
+// Reads `bytes`, which the caller keeps meanwhile, as a file that holds them; from
+// `unreadable_from` on they cannot be read (ByteSource).
+TextFile text_in_memory(std::string_view bytes, std::uint64_t unreadable_from = UINT64_MAX);
 
 // The byte at `offset`, or -1 past the end of the file or when it cannot be read (failed is then
 // set). No text-stream rule is applied here.
