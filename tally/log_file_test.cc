@@ -31,6 +31,9 @@ TEST(ReadText, FollowsTheTextStreamRules) {
       {"past a Ctrl-Z reads on", "\x1a" "45", 1, 2, 45, 2, false},
       {"only CRs to the end", "\r\r\r", 0, 2, 0, 0, true},
       {"LF is kept", "\n7", 0, 2, 7, 2, false},
+      // The most a read keeps, from a record's last byte, after every byte of the record.
+      {"at most 8 kept, from a record's last byte", std::string(55, '1') + "23456789012", 55, 10,
+       23456789, 8, false},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -76,10 +79,15 @@ TEST(RecordFields, ARecordAsTheDialUpProgramWritesIt) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(read_field(text, 1, row.field).value, row.value);
   }
-  // Every record from the second on has its fields among the bytes held, the last one too.
+  // The buffer was filled from the second record on: every record from it has its fields among
+  // the bytes held, the last one too.
+  for (std::uint64_t k : {1, 2, 7}) {
+    const char* bytes = nullptr;
+    EXPECT_EQ(records_held(text, k, bytes), 8 - k);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string_view(bytes, kFieldsEnd), std::string_view(record).substr(0, kFieldsEnd));
+  }
   const char* bytes = nullptr;
-  EXPECT_EQ(records_held(text, 1, bytes), 7u);
-  EXPECT_EQ(std::string_view(bytes, kFieldsEnd), std::string_view(record).substr(0, kFieldsEnd));
   EXPECT_EQ(records_held(text, 8, bytes), 0u);
 }
 
@@ -284,9 +292,9 @@ TEST(ReadText, BytesInMemoryUnreadableFromAnOffset) {
 
 // Characters between runs of CRs as long as a buffer or longer: a read that starts in a run
 // takes its first character after the run and its last after the next one, more than a buffer
-// further on, while the record's other reads go back to the first. The reads of one record must
-// not undo each other's fills: a few fills for every buffer's length of the file, as in a file
-// read once, not a few for every record (thousands here).
+// further on, while the record's other reads go back to the first. The file must be read about
+// once: a few fills for every buffer's length of the file, not a few for every record (thousands
+// here).
 TEST(ReadText, RecordsInLongRunsFillABufferOnce) {
   const std::size_t fill = kBufferRecords * kRecordSize;
   const std::size_t size = 6 * fill;

@@ -21,10 +21,8 @@ MonthTally* month_tally(i16 month, const TallyMonths& months) {
                                     : nullptr;
 }
 
-// The fields of a record that the passes read.
-struct Record {
-  i32 month;
-  i32 fee;
+// The fields of a session that the second pass reads.
+struct Session {
   i32 start_hour;
   i32 hours;    // the session's length: hours,
   i32 minutes;  // minutes
@@ -33,7 +31,7 @@ struct Record {
 
 // What one session of a month adds to the month's totals: the one place that counts a session,
 // for the walk and for the second pass alike.
-void add_session(MonthTally& tally, const Record& session) {
+void add_session(MonthTally& tally, const Session& session) {
   const i32 call_minutes = wrap::add(wrap::add(wrap::mul(session.hours, 60), session.minutes), 1);
   const i32 billed = billed_minutes(call_minutes, session.seconds);
   const i16 start_hour = wrap::to16(session.start_hour);
@@ -54,61 +52,103 @@ PassResult stopped(Step step, std::uint64_t k) {
   return {step == Step::unreadable ? PassStatus::unreadable : PassStatus::ok, k + 1};
 }
 
-// The first pass, record `k`: its fee goes to its month; the pass ends with the first fee that
-// reads 0. `month_read` is set to the record's month, which the second pass reads the same.
-Step take_phone_charge(const TallyMonths& months, TextFile& log, std::uint64_t k,
-                       FieldRead& month_read, i32& fee) {
-  fee = read_field(log, k, kFeeField).value;
-  month_read = read_field(log, k, kMonthField);
-  if (log.failed) return Step::unreadable;
-  if (MonthTally* tally = month_tally(wrap::to16(month_read.value), months)) {
-    tally->phone_charge = wrap::add(tally->phone_charge, fee);
+// How a pass reads the fields of record `k`. The passes alone read them field by field
+// (read_field). The walk reads a record in place, from the buffer, when the buffer holds it with
+// every field it needs in the shape the dial-up program writes (spaces then digits:
+// spaces_then_digits), since read_field would read those very bytes and no read of them can run
+// into the end of the data or fail; any other record it reads field by field.
+struct FieldByField {
+  TextFile& log;
+  std::uint64_t k;
+  template <FieldSpec field>
+  FieldRead read() {
+    return read_field(log, k, field);
   }
+  bool failed() const { return log.failed; }
+};
+
+struct InPlace {
+  std::uint64_t k;
+  i32 month = 0, fee = 0;
+  Session session{};  // read only for a record of either month, whose session counts
+  template <FieldSpec field>
+  FieldRead read() const {
+    return {value<field>(), field.width, false};
+  }
+  template <FieldSpec field>
+  i32 value() const {
+    if constexpr (field == kMonthField) return month;
+    if constexpr (field == kFeeField) return fee;
+    if constexpr (field == kStartHourField) return session.start_hour;
+    if constexpr (field == kLengthHoursField) return session.hours;
+    if constexpr (field == kLengthMinutesField) return session.minutes;
+    if constexpr (field == kLengthSecondsField) return session.seconds;
+  }
+  bool failed() const { return false; }
+};
+
+// A field of `record`'s bytes in place: true, with its value, when it is spaces then digits.
+template <FieldSpec field>
+bool in_place(const char* record, i32& value) {
+  static_assert(field.offset + field.width <= kFieldsEnd, "held_record holds up to the fee");
+  return spaces_then_digits({record + field.offset, field.width}, value);
+}
+
+// The first pass, one record, whose figures go to `tally` (none for a record of neither month):
+// its fee; the pass ends with the first fee that reads 0.
+template <class Reads>
+Step take_phone_charge(Reads& reads, MonthTally* tally) {
+  const i32 fee = reads.template read<kFeeField>().value;
+  if (reads.failed()) return Step::unreadable;
+  if (tally != nullptr) tally->phone_charge = wrap::add(tally->phone_charge, fee);
   return fee == 0 ? Step::ended : Step::next;
 }
 
-// The second pass, record `k`, whose month is `month_read`: a record of either month counts its
-// session; the pass ends with the first record at which its last read runs into the end of the
-// data, the month's for a record of any other month, the seconds' for one of either month.
-// `session` is set to the session counted.
-Step take_session(const TallyMonths& months, TextFile& log, std::uint64_t k,
-                  const FieldRead& month_read, Record& session) {
-  if (log.failed) return Step::unreadable;
+// The second pass, one record, whose month is `month_read` and whose figures go to `tally`: a
+// record of either month counts its session; the pass ends with the first record at which its
+// last read runs into the end of the data, the month's for a record of neither month, the
+// seconds' for one of either month.
+template <class Reads>
+Step take_session(Reads& reads, const FieldRead& month_read, MonthTally* tally) {
+  if (reads.failed()) return Step::unreadable;
   if (month_read.kept == 0) return Step::ended;  // wholly past the data
-  MonthTally* tally = month_tally(wrap::to16(month_read.value), months);
   if (tally == nullptr) return month_read.ran_into_end ? Step::ended : Step::next;
-  session.hours = read_field(log, k, kLengthHoursField).value;
-  session.minutes = read_field(log, k, kLengthMinutesField).value;
-  session.start_hour = read_field(log, k, kStartHourField).value;
-  const FieldRead seconds = read_field(log, k, kLengthSecondsField);
+  Session session;
+  session.hours = reads.template read<kLengthHoursField>().value;
+  session.minutes = reads.template read<kLengthMinutesField>().value;
+  session.start_hour = reads.template read<kStartHourField>().value;
+  const FieldRead seconds = reads.template read<kLengthSecondsField>();
   session.seconds = seconds.value;
-  if (log.failed) return Step::unreadable;
+  if (reads.failed()) return Step::unreadable;
   add_session(*tally, session);
   return seconds.ran_into_end ? Step::ended : Step::next;
 }
 
-// A field of a record that records_held gave, read in place: true, with the value that read_field
-// gives, when the field is spaces then digits; false for any other text ("\r5"), which must be
-// read with read_field.
-template <FieldSpec field>
-constexpr bool field_in_place(const char* record_bytes, wrap::i32& value) {
-  static_assert(field.offset >= kFieldsStart && field.offset + field.width <= kFieldsEnd,
-                "records_held vouches only for the bytes from the month to the fee");
-  return spaces_then_digits({record_bytes + field.offset, field.width}, value);
-}
+// Where the walk stands: which passes go on, and how those that ended ended.
+struct Walk {
+  LogTally result{{PassStatus::ok, 0}, {PassStatus::ok, 0}};
+  bool charges_go_on = true;
+  bool sessions_go_on = true;
+};
 
-// A record that records_held gave, read in place in two steps: its month and fee, which every
-// record needs, and the fields of its session, which only a record of either month needs. Each
-// gives true when its fields are in the shapes the dial-up program writes (field_in_place).
-bool charge_in_place(const char* bytes, Record& r) {
-  return field_in_place<kMonthField>(bytes, r.month) && field_in_place<kFeeField>(bytes, r.fee);
-}
-
-bool session_in_place(const char* bytes, Record& r) {
-  return field_in_place<kStartHourField>(bytes, r.start_hour) &&
-         field_in_place<kLengthHoursField>(bytes, r.hours) &&
-         field_in_place<kLengthMinutesField>(bytes, r.minutes) &&
-         field_in_place<kLengthSecondsField>(bytes, r.seconds);
+// One record, for each pass that goes on, the first before the second: its month read, and where
+// its figures go.
+template <class Reads>
+void take_record(Walk& walk, Reads& reads, const FieldRead& month_read, MonthTally* tally) {
+  if (walk.charges_go_on) {
+    const Step first = take_phone_charge(reads, tally);
+    if (first != Step::next) {
+      walk.result.charges = stopped(first, reads.k);
+      walk.charges_go_on = false;
+    }
+  }
+  if (walk.sessions_go_on) {
+    const Step second = take_session(reads, month_read, tally);
+    if (second != Step::next) {
+      walk.result.sessions = stopped(second, reads.k);
+      walk.sessions_go_on = false;
+    }
+  }
 }
 
 }  // namespace
@@ -117,9 +157,9 @@ PassResult tally_phone_charges(TextFile& log, i16 selected, i16 previous, MonthT
                                MonthTally& last_month) {
   const TallyMonths months{selected, previous, this_month, last_month};
   for (std::uint64_t k = 0;; ++k) {
-    FieldRead month_read;
-    i32 fee;
-    const Step step = take_phone_charge(months, log, k, month_read, fee);
+    FieldByField reads{log, k};
+    const FieldRead month_read = reads.read<kMonthField>();
+    const Step step = take_phone_charge(reads, month_tally(wrap::to16(month_read.value), months));
     if (step != Step::next) return stopped(step, k);
   }
 }
@@ -128,88 +168,49 @@ PassResult tally_sessions(TextFile& log, i16 selected, i16 previous, MonthTally&
                           MonthTally& last_month) {
   const TallyMonths months{selected, previous, this_month, last_month};
   for (std::uint64_t k = 0;; ++k) {
-    Record session{};
-    const Step step = take_session(months, log, k, read_field(log, k, kMonthField), session);
+    FieldByField reads{log, k};
+    const FieldRead month_read = reads.read<kMonthField>();
+    const Step step =
+        take_session(reads, month_read, month_tally(wrap::to16(month_read.value), months));
     if (step != Step::next) return stopped(step, k);
   }
 }
 
-// The walk takes each record once for both passes, in order. A record that a buffer holds with
-// its fields in the dial-up program's shapes is read in place: none of its reads can run into the
-// end of the data, so the second pass goes on after it. A record of either month adds to its
-// month's totals; a record of any other month costs no more than a look at its month and fee. Any
-// other record is read field by field as each pass alone reads it, which also moves the buffers on.
-//
-// That changes no value: every field is read at its own offset, and the log does not change while
-// it is read. A read error ends the pass that meets it where that pass alone would have met it:
-// the reader fills a buffer from the record that a read first needs outside both, which is the
-// same record for the walk as for each pass alone, and at each record the first pass reads
-// before the second. (Where CR bytes carry a read past the end of its record, a fill can start at
-// another record than it would for a pass alone.) The records that take what the record before
-// them read make no read: a pass alone would find what their reads need held, as the reads of
-// the record before left it.
+// The walk: one loop over the records, each taken once, in place or field by field, by the passes'
+// own steps, until both passes have ended. It reads what each pass alone reads, so it changes no
+// value. A read error ends the first pass where that pass alone meets it: its reads of a record,
+// the month and the fee, reach every byte that a read of the record reaches. It ends the second
+// where that pass alone meets it too, unless the first pass has met one before (the second then
+// ends unreadable with it, and a run uses neither). (The reader fills its buffer from the record
+// that holds the first byte a read needs; where CRs carry a read past the end of its record, a
+// pass alone may fill from another record than the walk, and meet a read error of a part of the
+// file at another record.)
 LogTally tally_log(TextFile& log, i16 selected, i16 previous, MonthTally& this_month,
                    MonthTally& last_month) {
   const TallyMonths months{selected, previous, this_month, last_month};
-  LogTally result{{PassStatus::ok, 0}, {PassStatus::ok, 0}};
-  bool charges_go_on = true;  // the first pass has not ended
-  std::uint64_t k = 0;
-  for (;; ++k) {  // while the second pass goes on
-    const char* record = nullptr;
-    const std::uint64_t in_place = records_held(log, k, record);
-    for (std::uint64_t i = 0; i < in_place; ++i, ++k, record += kRecordSize) {
-      Record fields;
-      if (!charge_in_place(record, fields)) break;
-      if (MonthTally* tally = month_tally(wrap::to16(fields.month), months)) {
-        if (!session_in_place(record, fields)) break;
-        if (charges_go_on) tally->phone_charge = wrap::add(tally->phone_charge, fields.fee);
-        add_session(*tally, fields);
-      }
-      if (charges_go_on && fields.fee == 0) {  // the first pass ends with this record
-        result.charges = stopped(Step::ended, k);
-        charges_go_on = false;
-      }
-    }
-    // Record k field by field.
-    FieldRead month_read;
-    i32 fee = 0;
-    if (charges_go_on) {
-      const Step first = take_phone_charge(months, log, k, month_read, fee);
-      if (first != Step::next) {
-        result.charges = stopped(first, k);
-        charges_go_on = false;
-      }
+  Walk walk;
+  const char* bytes = nullptr;  // record k's bytes in the buffer, which holds `held` records from k
+  std::uint64_t held = 0;
+  for (std::uint64_t k = 0; walk.charges_go_on || walk.sessions_go_on; ++k) {
+    if (held == 0) held = records_held(log, k, bytes);
+    InPlace plain{k};
+    MonthTally* tally = nullptr;
+    if (held > 0 && in_place<kMonthField>(bytes, plain.month) &&
+        in_place<kFeeField>(bytes, plain.fee) &&
+        ((tally = month_tally(wrap::to16(plain.month), months)) == nullptr ||
+         (in_place<kStartHourField>(bytes, plain.session.start_hour) &&
+          in_place<kLengthHoursField>(bytes, plain.session.hours) &&
+          in_place<kLengthMinutesField>(bytes, plain.session.minutes) &&
+          in_place<kLengthSecondsField>(bytes, plain.session.seconds)))) {
+      take_record(walk, plain, plain.read<kMonthField>(), tally);
+      --held;
+      bytes += kRecordSize;
     } else {
-      month_read = read_field(log, k, kMonthField);
-    }
-    Record session{};
-    const Step second = take_session(months, log, k, month_read, session);
-    if (second != Step::next) {
-      result.sessions = stopped(second, k);
-      break;
-    }
-    // The records after k whose fields lie, as k's do, in one long run of CRs read what k read,
-    // each read passing over CRs to the run's end: each pass takes them as it took k and goes on
-    // (a fee of 0 or a read that ran into the end of the data would have ended it at k).
-    const std::uint64_t alike = records_alike(log, k);
-    if (MonthTally* tally = month_tally(wrap::to16(month_read.value), months)) {
-      for (std::uint64_t i = 0; i < alike; ++i) {
-        if (charges_go_on) tally->phone_charge = wrap::add(tally->phone_charge, fee);
-        add_session(*tally, session);
-      }
-    }
-    k += alike;
-  }
-  // The first pass on its own, once the second has ended.
-  while (charges_go_on) {
-    ++k;
-    FieldRead month_read;
-    i32 fee;
-    const Step first = take_phone_charge(months, log, k, month_read, fee);
-    if (first != Step::next) {
-      result.charges = stopped(first, k);
-      charges_go_on = false;
+      FieldByField reads{log, k};
+      const FieldRead month_read = reads.read<kMonthField>();
+      take_record(walk, reads, month_read, month_tally(wrap::to16(month_read.value), months));
+      held = 0;  // the reads may have filled the buffer
     }
   }
-  return result;
+  return walk.result;
 }

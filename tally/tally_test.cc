@@ -272,9 +272,9 @@ TEST(TallyLog, OddRecordsAtEveryPlaceInRuns) {
   }
 }
 
-// Every record whose fields lie in one long run of CRs reads the text after the run, and the
-// walk takes the records after the first of them as it took the first: they must count as the
-// passes count them, wherever the run starts and whatever its text ends the passes with.
+// Every record whose fields lie in one long run of CRs reads the text after the run, which the
+// reader keeps from the first of them on: they must count as the passes count them, wherever the
+// run starts and whatever its text ends the passes with.
 TEST(TallyLog, RecordsInALongRunOfCRs) {
   const struct {
     const char* name;
