@@ -2,8 +2,9 @@
 //
 // The log is written by the dial-up program, one fixed-length record of 56 bytes per online
 // session; record k (from 0) begins at byte 56*k. Of each record the program reads the six fields
-// of decimal text below, each at a fixed offset and of a fixed width. A record as the dial-up
-// program writes it is 54 characters and CR LF, for example
+// of decimal text below, each at a fixed offset and of a fixed width, and the log's history
+// (tally/history.h) the year too. A record as the dial-up program writes it is 54 characters and
+// CR LF, for example
 //   "1996/05/10 07:12:00 00:12:40   120" padded with spaces.
 // The other bytes carry nothing the program uses.
 //
@@ -38,6 +39,7 @@ struct FieldSpec {
   friend constexpr bool operator==(const FieldSpec&, const FieldSpec&) = default;
 };
 
+inline constexpr FieldSpec kYearField{0, 4};            // 1996: the history's only
 inline constexpr FieldSpec kMonthField{5, 2};           // 1 to 12
 inline constexpr FieldSpec kStartHourField{11, 2};      // 0 to 23
 inline constexpr FieldSpec kLengthHoursField{20, 2};    // the session's length: hours,
@@ -45,8 +47,7 @@ inline constexpr FieldSpec kLengthMinutesField{23, 2};  // minutes
 inline constexpr FieldSpec kLengthSecondsField{26, 2};  // and seconds
 inline constexpr FieldSpec kFeeField{30, 4};            // telephone charge in yen, right-aligned
 
-// Where the fields of a record lie: from the month's first byte to the end of the fee.
-inline constexpr std::uint64_t kFieldsStart = kMonthField.offset;
+// Where the fields of a record end: the fee, the field that lies last.
 inline constexpr std::uint64_t kFieldsEnd = kFeeField.offset + kFeeField.width;
 
 inline constexpr char kCtrlZ = 0x1A;
