@@ -49,7 +49,8 @@ std::string_view held_from(TextFile& text, std::uint64_t offset) {
     fill(text, offset);
     if (offset - b->start >= b->size) return {};
   }
-  return {b->bytes + (offset - b->start), b->size - (offset - b->start)};
+  const auto at = static_cast<std::size_t>(offset - b->start);  // below the size held
+  return {b->bytes + at, b->size - at};
 }
 
 // The window made the one of `record`: the characters it holds from that record's start on are
@@ -111,7 +112,8 @@ void keep_characters(TextFile& text, std::uint64_t from, std::size_t wanted) {
 // start, so that place is no further than the offset is from there.
 std::size_t first_at_or_after(const TextWindow& w, std::uint64_t offset) {
   if (w.count == 0 || w.at[w.first] >= offset) return 0;  // as for every record in a run of CRs
-  std::size_t i = std::min<std::uint64_t>(w.count, offset - w.record * kRecordSize);
+  const std::uint64_t from_start = offset - w.record * kRecordSize;
+  auto i = static_cast<std::size_t>(std::min<std::uint64_t>(w.count, from_start));
   while (i > 0 && w.at[(w.first + i - 1) % kWindowSize] >= offset) --i;
   return i;
 }
@@ -121,7 +123,8 @@ std::size_t first_at_or_after(const TextWindow& w, std::uint64_t offset) {
 long long read_at(const ByteSource& source, std::uint64_t offset, char* buffer, std::size_t size) {
   if (!source.in_memory) return host::read_at(source.file.file, offset, buffer, size);
   if (offset >= source.bytes.size()) return 0;
-  const std::size_t n = std::min<std::uint64_t>(size, source.bytes.size() - offset);
+  const std::uint64_t left = source.bytes.size() - offset;
+  const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, left));
   if (n > 0 && offset + n > source.unreadable_from) return -1;
   std::copy_n(source.bytes.data() + offset, n, buffer);
   return static_cast<long long>(n);
