@@ -14,9 +14,9 @@
 
 namespace {
 
-const std::string kSample = PLOVIK_SOURCE_DIR "/examples/MOSDAK.TEL";
+const std::string kSampleLog = PLOVIK_SOURCE_DIR "/examples/MOSDAK.TEL";
 
-std::string golden() {
+std::string golden_history() {
   const std::optional<std::string> bytes =
       read_file(PLOVIK_SOURCE_DIR "/tests/sample_history.csv");
   EXPECT_TRUE(bytes.has_value()) << "no tests/sample_history.csv";
@@ -26,18 +26,15 @@ std::string golden() {
 }  // namespace
 
 TEST(GoldenHistory, TheSampleLogsHistoryInProcess) {
-  TextFile log = open_log(kSample);
+  TextFile log = open_log(kSampleLog);
   const LogHistory history = log_history(log);
   EXPECT_EQ(history.status, HistoryStatus::ok);
-  EXPECT_EQ(history_csv(history), golden());
+  EXPECT_EQ(history_csv(history), golden_history());
 }
 
 TEST(GoldenHistory, TheSampleLogsHistoryFromTheTool) {
   if (std::string(PLOVIK_HISTORY).empty()) GTEST_SKIP() << "no plovik_history on this host";
-  BinaryOptions options;
-  options.arguments = {kSample};
-  options.program = PLOVIK_HISTORY;
-  const RunResult r = run_binary(options);
+  const RunResult r = run_binary({.arguments = {kSampleLog}, .program = PLOVIK_HISTORY});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, golden());
+  EXPECT_EQ(r.out, golden_history());
 }
