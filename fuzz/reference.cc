@@ -37,6 +37,23 @@ namespace {
 Read read_field(const std::string& bytes, std::uint64_t record, FieldSpec field) {
   return read_text(bytes, record * 56 + field.offset, field.width);
 }
+
+// Record k's session, added to `tally`; gives the seconds' read, whose running into the end of
+// the data ends the sessions' pass.
+Read add_session(const std::string& bytes, std::uint64_t k, MonthTally& tally) {
+  const wrap::i32 hours = read_field(bytes, k, kLengthHoursField).value;
+  const wrap::i32 minutes = read_field(bytes, k, kLengthMinutesField).value;
+  const wrap::i32 start_hour = wrap::to16(read_field(bytes, k, kStartHourField).value);
+  const Read seconds = read_field(bytes, k, kLengthSecondsField);
+  const wrap::i32 call_minutes = wrap::add(wrap::add(wrap::mul(hours, 60), minutes), 1);
+  wrap::i32 billed = call_minutes;
+  if (call_minutes != 1 && seconds.value < 38) billed = wrap::sub(call_minutes, 1);
+  tally.call_minutes = wrap::add(tally.call_minutes, call_minutes);
+  tally.service_charge = wrap::add(tally.service_charge, wrap::mul(billed, 20));
+  tally.logins = wrap::add(tally.logins, 1);
+  if (start_hour >= 3 && start_hour <= 11) tally.early_logins = wrap::add(tally.early_logins, 1);
+  return seconds;
+}
 }  // namespace
 
 std::uint64_t phone_charges(const std::string& bytes, wrap::i16 selected, wrap::i16 previous,
@@ -63,18 +80,7 @@ std::uint64_t sessions(const std::string& bytes, wrap::i16 selected, wrap::i16 p
       continue;
     }
     MonthTally& tally = month == selected ? this_month : last_month;
-    const wrap::i32 hours = read_field(bytes, k, kLengthHoursField).value;
-    const wrap::i32 minutes = read_field(bytes, k, kLengthMinutesField).value;
-    const wrap::i32 start_hour = wrap::to16(read_field(bytes, k, kStartHourField).value);
-    const Read seconds = read_field(bytes, k, kLengthSecondsField);
-    const wrap::i32 call_minutes = wrap::add(wrap::add(wrap::mul(hours, 60), minutes), 1);
-    wrap::i32 billed = call_minutes;
-    if (call_minutes != 1 && seconds.value < 38) billed = wrap::sub(call_minutes, 1);
-    tally.call_minutes = wrap::add(tally.call_minutes, call_minutes);
-    tally.service_charge = wrap::add(tally.service_charge, wrap::mul(billed, 20));
-    tally.logins = wrap::add(tally.logins, 1);
-    if (start_hour >= 3 && start_hour <= 11) tally.early_logins = wrap::add(tally.early_logins, 1);
-    if (seconds.ran_into_end) return k + 1;
+    if (add_session(bytes, k, tally).ran_into_end) return k + 1;
   }
 }
 
@@ -107,20 +113,7 @@ History history(const std::string& bytes) {
     }
     if (!second) continue;
     bool ends = month_read.kept == 0 || (m == nullptr && month_read.ran_into_end);
-    if (month_read.kept > 0 && m != nullptr) {
-      const wrap::i32 hours = read_field(bytes, k, kLengthHoursField).value;
-      const wrap::i32 minutes = read_field(bytes, k, kLengthMinutesField).value;
-      const wrap::i32 start_hour = wrap::to16(read_field(bytes, k, kStartHourField).value);
-      const Read seconds = read_field(bytes, k, kLengthSecondsField);
-      const wrap::i32 call_minutes = wrap::add(wrap::add(wrap::mul(hours, 60), minutes), 1);
-      wrap::i32 billed = call_minutes;
-      if (call_minutes != 1 && seconds.value < 38) billed = wrap::sub(call_minutes, 1);
-      m->call_minutes = wrap::add(m->call_minutes, call_minutes);
-      m->service_charge = wrap::add(m->service_charge, wrap::mul(billed, 20));
-      m->logins = wrap::add(m->logins, 1);
-      if (start_hour >= 3 && start_hour <= 11) m->early_logins = wrap::add(m->early_logins, 1);
-      ends = seconds.ran_into_end;
-    }
+    if (month_read.kept > 0 && m != nullptr) ends = add_session(bytes, k, *m).ran_into_end;
     if (ends) {
       second = false;
       h.sessions_records = k + 1;
