@@ -19,7 +19,7 @@ target_link_options(plovik_page PRIVATE
   -sMODULARIZE=1 -sEXPORT_NAME=createPlovik -sENVIRONMENT=worker -sFILESYSTEM=0
   -sDYNAMIC_EXECUTION=0 -sMALLOC=emmalloc
   -sINITIAL_MEMORY=1048576 -sTOTAL_STACK=131072 -sALLOW_MEMORY_GROWTH=0
-  -sEXPORTED_FUNCTIONS=_plovik_page_run -sEXPORTED_RUNTIME_METHODS=ccall
+  -sEXPORTED_FUNCTIONS=_plovik_page_run,_plovik_page_history -sEXPORTED_RUNTIME_METHODS=ccall
   -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT)
 # emscripten's linker runs its JavaScript tools on node, which must find their modules (acorn)
 # where Debian puts them: Debian's own node looks there, other builds of node need NODE_PATH.
