@@ -22,7 +22,8 @@
   const figureChoice = $('figure');
   const csv = $('csv');
   const decoder = new TextDecoder('shift_jis');  // the console's code page 932
-  const bytes = n => n.toLocaleString('ja-JP');
+  // 1,234: one formatter for every number, since a formatter is costly to make
+  const grouped = new Intl.NumberFormat('ja-JP').format;
 
   // The last report shown, as the page shows it: its log (`chosen`: the file, and how it was
   // picked from what was dropped), its month, when it was shown, `result` what the worker said,
@@ -43,6 +44,7 @@
   let chosen = null;  // the log that the next run reads: { file, from (how it was picked) }
   let start;
   let lastId = 0;
+  let lastHistory = 0;
   // The run in progress: { id, stage (report, or history), chosen, month, read, source, ... }.
   // A report's run of a new log goes on to its history (andHistory).
   let current = null;
@@ -290,7 +292,7 @@
   // asked for again (一覧を作る) after it was stopped.
   function startHistory(of, now, looksLikeLog, source) {
     const run = current = {
-      id: ++lastId, stage: 'history', chosen: of, now, askedAt: performance.now(), read: 0,
+      id: 'h' + ++lastHistory, stage: 'history', chosen: of, now, askedAt: performance.now(), read: 0,
       source: source || newSource(of.file), unreadable: false, looksLikeLog, timer: 0,
     };
     if (made.csvUrl) URL.revokeObjectURL(made.csvUrl);
@@ -314,7 +316,7 @@
       bar.max = Math.max(file.size, 1);
       const update = () => {
         bar.value = Math.min(run.read, file.size);
-        const done = bytes(Math.min(run.read, file.size)) + ' / ' + bytes(file.size) + ' バイト';
+        const done = grouped(Math.min(run.read, file.size)) + ' / ' + grouped(file.size) + ' バイト';
         bar.setAttribute('aria-valuetext', done);
         $('done').textContent = done;
       };
@@ -413,7 +415,7 @@
   // The chooser names the log shown (or the one being read), with its size.
   function label(file, from) {
     $('chosen').textContent = file
-      ? file.name + '（' + bytes(file.size) + ' バイト）' + (from ? '　' + from : '')
+      ? file.name + '（' + grouped(file.size) + ' バイト）' + (from ? '　' + from : '')
       : 'ここに MOSDAK.TEL をドロップ';
     try {
       const files = new DataTransfer();
@@ -490,7 +492,7 @@
     result.shownAt = performance.now();
     result.shownMs = result.shownAt - run.askedAt;  // since the history was asked for
     document.body.dataset.history = made.phase;
-    document.body.dataset.histories = String(run.id);
+    document.body.dataset.histories = run.id.slice(1);
   }
 
   // The history dimmed while a run makes another, as the report is.
@@ -501,7 +503,7 @@
   }
 
   const yearMonth = row => row.year + '年' + row.month + '月';
-  const figureText = (value, f) => bytes(value) + FIGURES[f][1];
+  const figureText = (value, f) => grouped(value) + FIGURES[f][1];
 
   // The history as it is now: its log and the months it spans, what it left out, the chart and
   // the table, the CSV offered; or why there is none.
@@ -526,11 +528,11 @@
     const r = made.result;
     const left = [];
     if (made.phase === 'shown' && r.noMonth > 0) {
-      left.push('月の欄が 1〜12 でない記録が ' + bytes(r.noMonth) + ' 件あり、一覧には入っていません。');
+      left.push('月の欄が 1〜12 でない記録が ' + grouped(r.noMonth) + ' 件あり、一覧には入っていません。');
     }
     if (made.phase === 'shown' && r.otherYears > 0) {
       left.push('一覧はログに出てくる順に ' + r.yearsKept + ' 年分までです。それより後に出てきた年の記録 ' +
-        bytes(r.otherYears) + ' 件は入っていません。');
+        grouped(r.otherYears) + ' 件は入っていません。');
     }
     $('history-note').textContent = left.length ? '⚠ 注意: ' + left.join('') : '';
     $('history-note').hidden = !left.length;
@@ -569,7 +571,7 @@
       year.className = 'year';
       [year.textContent, th.textContent] = head;
       th.prepend(year);
-      tr.append(th, ...figures.map(v => cell('td', bytes(v))));
+      tr.append(th, ...figures.map(v => cell('td', grouped(v))));
       return tr;
     };
     let body = null;
@@ -634,7 +636,7 @@
     const ticks = [];
     for (let v = bottom; v <= top; v += step) ticks.push(v);
     // The axis' labels in 12 px digits, about 7 px each.
-    const left = 10 + 7 * Math.max(...ticks.map(v => bytes(v).length));
+    const left = 10 + 7 * Math.max(...ticks.map(v => grouped(v).length));
     const [right, above, below] = [6, 20, 30];
     const plot = { x: left, y: above, w: width - left - right, h: height - above - below };
     const y = v => plot.y + (top - v) / (top - bottom) * plot.h;
@@ -648,7 +650,7 @@
     for (const v of ticks) {
       add(svg, 'line', { x1: plot.x, x2: plot.x + plot.w, y1: y(v), y2: y(v),
         class: v === 0 ? 'zero' : 'grid' });
-      add(svg, 'text', { x: plot.x - 4, y: y(v) + 4, 'text-anchor': 'end' }, bytes(v));
+      add(svg, 'text', { x: plot.x - 4, y: y(v) + 4, 'text-anchor': 'end' }, grouped(v));
     }
     // A year's label where it has room, "1996" about 30 px: every year, or every second...
     const every = Math.ceil(34 / (12 * place));
