@@ -1,9 +1,9 @@
 // The page: the log chosen or dropped, the month, the summary; each new log or month runs plovik
 // in the worker (started by web/start.js) and shows what it printed as the console shows it, in
 // its colours; each new log is then read once more for its history, every year and month that it
-// holds, shown beside the report as a chart and a table (年月ごとの一覧). Nothing leaves the page. The page reads the log for the worker, a window at a time
-// as the run asks and one window ahead (serve, below): in Safari's engine only the page may read a
-// file opened from disk. The newest choice wins: a run still going when the log or the month
+// holds, shown beside the report as a chart and a table (年月ごとの一覧). Nothing leaves the
+// page. The page reads the log for the worker, a window at a time as the run asks and one window
+// ahead (serve, below): in Safari's engine only the page may read a file opened from disk. The newest choice wins: a run still going when the log or the month
 // changes is ended with its worker, and a fresh worker runs the new choice, its history too.
 'use strict';
 (() => {
@@ -292,8 +292,8 @@
   // asked for again (一覧を作る) after it was stopped.
   function startHistory(of, now, looksLikeLog, source) {
     const run = current = {
-      id: 'h' + ++lastHistory, stage: 'history', chosen: of, now, askedAt: performance.now(), read: 0,
-      source: source || newSource(of.file), unreadable: false, looksLikeLog, timer: 0,
+      id: 'h' + ++lastHistory, stage: 'history', chosen: of, now, askedAt: performance.now(),
+      read: 0, source: source || newSource(of.file), unreadable: false, looksLikeLog, timer: 0,
     };
     if (made.csvUrl) URL.revokeObjectURL(made.csvUrl);
     Object.assign(made, { chosen: of, at: now, result: null, rows: [], phase: 'making',

@@ -198,8 +198,9 @@ function historyDifferences(page, native, saved) {
   if (page.phase !== 'shown') problems.push('the history is ' + page.phase);
   const csv = page.csv ? Buffer.from(page.csv) : Buffer.alloc(0);
   if (!csv.equals(native.csv)) {
-    problems.push('the CSV differs:\n         page:   ' + JSON.stringify(csv.toString()).slice(0, 300) +
-      '\n         native: ' + JSON.stringify(native.csv.toString()).slice(0, 300));
+    const shown = bytes => JSON.stringify(bytes.toString()).slice(0, 300);
+    problems.push(`the CSV differs:\n         page:   ${shown(csv)}\n         native: ` +
+      shown(native.csv));
   }
   if (saved !== undefined && !saved.equals(native.csv)) problems.push('the saved CSV differs');
   const want = tableFor(native.csv);
