@@ -398,10 +398,11 @@
   }
 
   // plovik.dat offered beside the report while the summary is asked for, as the program writes it
-  // with plovik.cfg: at once, since every run writes it.
+  // with plovik.cfg: at once, since every run writes it (while its history is made too).
   function offerSummary() {
     const written = shown.result && shown.result.written;
-    const offered = summaryChoice.checked && Boolean(written) && !current;
+    const offered = summaryChoice.checked && Boolean(written) &&
+      (!current || current.stage === 'history');
     if (offered && !shown.saveUrl) {
       shown.saveUrl = URL.createObjectURL(
         new Blob([written.bytes], { type: 'application/octet-stream' }));
