@@ -519,7 +519,8 @@
     const stateText = {
       making: '年月ごとの一覧を作っています…',
       stopped: '中止したため、一覧はありません。「一覧を作る」で作り直せます。',
-      failed: file.name + ' を読めなかったため、一覧はありません。',
+      failed: file.name + ' を読めなかったため、一覧はありません。選んだあとで変わったときは、' +
+        'もう一度選んでください。',
       shown: rows.length ? '' : file.name + ' には、年と月の読める記録がありません。',
     }[made.phase] || '';
     $('history-state').textContent = stateText;
