@@ -445,14 +445,17 @@
     result.shownMs = result.shownAt - run.askedAt;
     phase('shown');
     document.body.dataset.runs = String(result.id);
-    if (!run.andHistory) return;
-    if (run.unreadable) {
-      // (the log cannot be read on: its history cannot be made either)
+    if (run.unreadable && (run.andHistory || made.chosen === run.chosen)) {
+      // The log cannot be read on: its history cannot be made either, and one made before is of
+      // the log as it was.
+      if (made.csvUrl) URL.revokeObjectURL(made.csvUrl);
       Object.assign(made, { chosen: run.chosen, at: run.now, result: null, rows: [],
-        phase: 'failed' });
+        phase: 'failed', csvUrl: null });
+      document.body.dataset.history = 'failed';
       showHistory();
       return;
     }
+    if (!run.andHistory) return;
     startHistory(run.chosen, run.now, run.looksLikeLog, run.source).said = note.textContent;
   }
 

@@ -52,7 +52,7 @@ function prepare() {
 const same = (result, log, month) => differences(result, runNative(log, month));
 
 // What the page shows of the last choice: where it is, its status line, the note above the
-// report, whether the progress is shown, the runs shown so far, the focus.
+// report, whether the progress is shown, the runs shown so far, the focus, the history's phase.
 const state = page => page.evaluate(() => ({
   phase: document.body.dataset.phase,
   status: document.getElementById('note').textContent,
@@ -67,6 +67,7 @@ const state = page => page.evaluate(() => ({
   month: document.getElementById('month').value,
   focus: document.activeElement && document.activeElement.id,
   runs: Number(document.body.dataset.runs || 0),
+  history: document.body.dataset.history,
 }));
 
 async function opened(t, viewport) {
@@ -226,6 +227,8 @@ async function theFile(t) {
             problems.push('noted, but printed ' +
               JSON.stringify(plainText(Buffer.from(result.printed))));
           }
+          // (nor the history of the log as it was)
+          if (now.history !== 'failed') problems.push('noted, but the history is ' + now.history);
         } else {
           const fresh = differences(result, runNative(log, '6'));
           if (fresh.length) {
