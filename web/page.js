@@ -539,7 +539,7 @@
       left.push('一覧はログに出てくる順に ' + r.yearsKept + ' 年分までです。それより後に出てきた年の記録 ' +
         grouped(r.otherYears) + ' 件は入っていません。');
     }
-    $('history-note').textContent = left.length ? '⚠ 注意: ' + left.join('') : '';
+    $('history-note').textContent = left.length ? '⚠ 注意：' + left.join('') : '';
     $('history-note').hidden = !left.length;
     const any = made.phase === 'shown' && rows.length > 0;
     $('history-shown').hidden = !any;
