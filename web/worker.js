@@ -78,8 +78,9 @@ const started = (async () => {
   if (typeof WebAssembly !== 'object') {
     throw Object.assign(new Error('WebAssembly'), { noWasm: true });
   }
-  // The WebAssembly, from the base64 that the page holds (plovikWasm, put before the module).
-  const wasmText = atob(plovikWasm);
+  // The WebAssembly, from the string that the page holds, a character a byte (plovikWasm, put
+  // before the module).
+  const wasmText = plovikWasm;
   const wasmBinary = new Uint8Array(wasmText.length);
   for (let i = 0; i < wasmText.length; i++) wasmBinary[i] = wasmText.charCodeAt(i);
   return createPlovik({
