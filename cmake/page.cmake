@@ -9,7 +9,8 @@
 add_executable(plovik_page app/web_main.cc)
 target_link_libraries(plovik_page PRIVATE plovik_core)
 # One module made by createPlovik() (its globals none of the page's), for a worker only, with no
-# file system of emscripten's own, no eval, and memory of a fixed size; the page hands it the
+# file system of emscripten's own, no eval, and memory of a fixed size, whose entry points are the
+# page's run and the log's history (app/web_main.cc); the page hands it the
 # wasm's bytes itself (web/worker.js), so that it never fetches them. The run waits for the
 # log's bytes, which the browser reads asynchronously (host/web.cc, fetch_page_file), through
 # Asyncify: only the functions that can reach that wait through direct calls are rewritten
