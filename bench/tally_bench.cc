@@ -8,6 +8,8 @@
 // as a run does; "per_record" is its time divided by the records it looked at (for the walk, the
 // more of the two passes' counts). "two_passes" makes the passes one after the other on one
 // reader, which reads the log twice: the walk's cost against it is what one reading saves.
+// "history" is the walk that makes the log's history (tally/history.h), every record's session
+// read.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "tally/history.h"
 #include "tally/log_file.h"
 #include "tally/tally.h"
 
@@ -50,6 +53,13 @@ std::uint64_t two_passes(TextFile& log, MonthTally& this_month, MonthTally& last
 std::uint64_t walk(TextFile& log, MonthTally& this_month, MonthTally& last_month) {
   const LogTally t = tally_log(log, kSelected, kPrevious, this_month, last_month);
   return most(t.charges, t.sessions);
+}
+
+// The history takes every year and month at once; its own totals stand in for the two months'.
+std::uint64_t history(TextFile& log, MonthTally& this_month, MonthTally&) {
+  const LogHistory h = log_history(log);
+  if (!h.years.empty()) this_month = h.years.front().months[0];
+  return h.status == HistoryStatus::ok ? most(h.passes.charges, h.passes.sessions) : 0;
 }
 
 void run_tally(benchmark::State& state, const std::string& log_path, Tally tally) {
@@ -116,6 +126,7 @@ int main(int argc, char** argv) {
       {"sessions", sessions},
       {"two_passes", two_passes},
       {"walk", walk},
+      {"history", history},
   };
   for (const auto& t : tallies) {
     benchmark::RegisterBenchmark(t.name, run_tally, log_path, t.tally)->Unit(benchmark::kMillisecond);

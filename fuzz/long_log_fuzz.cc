@@ -1,11 +1,11 @@
 // Long logs, up to 512 KiB, tallied as a run tallies them: whatever the bytes, the walk must cost
 // no more than a bounded multiple of a well-formed log of the same size. The values are held
 // against the plain reading by the passes' target; here the walk must end within the file's
-// records plus one, with few fills of the reader's buffers, and in time.
+// records plus one, with few fills of the reader's buffer, and in time.
 //
 // Few fills: at most kFillsPerBuffer for every buffer's length of the log, and as many more. A
-// reader whose reads of a record undo each other's fills makes a few for every record instead,
-// thousands on such a log.
+// reader that goes back for the bytes of a record after reading past it makes a few for every
+// record instead, thousands on such a log.
 //
 // In time: the walk on the log (the reader opened, the walk, the log closed) against the same on a
 // well-formed log of the same size rounded up to 4 KiB, timed in this process once for each size,
@@ -13,9 +13,9 @@
 // when the fastest of 5 more timings of it is past that too, so that a busy machine's pauses do
 // not fail it. bench/run's aim for the program is 3 times plus 5 ms; here, under the sanitizers
 // and the fuzzer's coverage, which compares through a call, a record read field by field costs up
-// to about 55 times one read in place (runs of 55 CRs between the characters: 83 ms against
-// 1.5 ms), hence the multiple. It fails a reader whose cost grows with the log's size times the
-// length of its runs of CRs (seconds on these logs); a reader that fills its buffers again for
+// to about 10 times one read in place (a CR before each character: 6.6 ms against 0.65 ms for
+// 512 KiB in memory), and opening and closing the file add their own, hence the multiple. It fails a reader whose cost grows with the log's size times the
+// length of its runs of CRs (seconds on these logs); a reader that fills its buffer again for
 // every record costs here about what those runs of 55 CRs cost, and is for the fills' rule.
 //
 // Input: byte 0 says how the rest makes the log.

@@ -28,8 +28,19 @@ cp "$tmp/log" "$tmp/ctrlz_first"
 put "$tmp/ctrlz_first" $((56 * 2 + 5)) '\032'
 put "$tmp/ctrlz_first" $((56 * 8 + 30)) '   0'
 
+# Four sessions of each of three months of three years, the last of them a year out of order, and
+# the same with a month of 13 and a year field with a CR in it.
+"$genlog" --records 4 --from 1995/12 --seed 3 "$tmp/dec"
+"$genlog" --records 4 --from 1996/01 --seed 4 "$tmp/jan"
+"$genlog" --records 4 --from 1993/07 --seed 5 "$tmp/jul"
+cat "$tmp/dec" "$tmp/jan" "$tmp/jul" >"$tmp/years"
+cp "$tmp/years" "$tmp/odd_years"
+put "$tmp/odd_years" $((56 * 3 + 5)) '13'
+put "$tmp/odd_years" $((56 * 6)) '19\r9'
+
 rm -rf "$out"
-mkdir -p "$out/passes" "$out/long_log" "$out/leading_int" "$out/settings" "$out/run" "$out/console"
+mkdir -p "$out/passes" "$out/history" "$out/long_log" "$out/leading_int" "$out/settings" \
+  "$out/run" "$out/console"
 
 # passes: a repeat byte, then the log. 0xF3 repeats five records to a whole buffer and more.
 for name in log cut lf ctrlz stray fee_first ctrlz_first; do
@@ -41,6 +52,13 @@ done
 crs() { head -c "$1" /dev/zero | tr '\0' '\r'; }
 { printf '\360'; crs 200; printf 1; } >"$out/passes/cr_runs"
 { printf '\367'; crs 2000; printf 12; } >"$out/passes/long_cr_runs"
+
+# history: the passes' inputs, and the logs of several years.
+cp "$out/passes/"* "$out/history/"
+for name in years odd_years; do
+  { printf '\000'; cat "$tmp/$name"; } >"$out/history/$name"
+done
+{ printf '\363'; cat "$tmp/years"; } >"$out/history/years_refills"
 
 # long_log: how the log is made (0xFF: the rest repeated to 512 KiB; 0x40: pieces), the month,
 # then the log's bytes: damaged logs as users have them.

@@ -1,5 +1,7 @@
 #include "fuzz/reference.h"
 
+#include <set>
+
 namespace ref {
 
 wrap::i32 leading_int(std::string_view text) {
@@ -74,6 +76,57 @@ std::uint64_t sessions(const std::string& bytes, wrap::i16 selected, wrap::i16 p
     if (start_hour >= 3 && start_hour <= 11) tally.early_logins = wrap::add(tally.early_logins, 1);
     if (seconds.ran_into_end) return k + 1;
   }
+}
+
+History history(const std::string& bytes) {
+  History h;
+  std::set<wrap::i32> kept;  // the years with room, the first kHistoryYears met
+  bool first = true, second = true;
+  for (std::uint64_t k = 0; first || second; ++k) {
+    const Read month_read = read_field(bytes, k, kMonthField);
+    const wrap::i16 month = wrap::to16(month_read.value);
+    MonthTally* m = nullptr;
+    if (month >= 1 && month <= 12) {
+      const wrap::i32 year = read_field(bytes, k, kYearField).value;
+      if (kept.size() < kHistoryYears) kept.insert(year);
+      if (kept.count(year) != 0) {
+        m = &h.months[{year, month}];
+      } else {
+        ++h.of_other_years;
+      }
+    } else if (month_read.kept > 0) {
+      ++h.of_no_month;
+    }
+    if (first) {
+      const wrap::i32 fee = read_field(bytes, k, kFeeField).value;
+      if (m != nullptr) m->phone_charge = wrap::add(m->phone_charge, fee);
+      if (fee == 0) {
+        first = false;
+        h.charges_records = k + 1;
+      }
+    }
+    if (!second) continue;
+    bool ends = month_read.kept == 0 || (m == nullptr && month_read.ran_into_end);
+    if (month_read.kept > 0 && m != nullptr) {
+      const wrap::i32 hours = read_field(bytes, k, kLengthHoursField).value;
+      const wrap::i32 minutes = read_field(bytes, k, kLengthMinutesField).value;
+      const wrap::i32 start_hour = wrap::to16(read_field(bytes, k, kStartHourField).value);
+      const Read seconds = read_field(bytes, k, kLengthSecondsField);
+      const wrap::i32 call_minutes = wrap::add(wrap::add(wrap::mul(hours, 60), minutes), 1);
+      wrap::i32 billed = call_minutes;
+      if (call_minutes != 1 && seconds.value < 38) billed = wrap::sub(call_minutes, 1);
+      m->call_minutes = wrap::add(m->call_minutes, call_minutes);
+      m->service_charge = wrap::add(m->service_charge, wrap::mul(billed, 20));
+      m->logins = wrap::add(m->logins, 1);
+      if (start_hour >= 3 && start_hour <= 11) m->early_logins = wrap::add(m->early_logins, 1);
+      ends = seconds.ran_into_end;
+    }
+    if (ends) {
+      second = false;
+      h.sessions_records = k + 1;
+    }
+  }
+  return h;
 }
 
 }  // namespace ref

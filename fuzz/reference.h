@@ -7,9 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <string_view>
 
+#include "tally/history.h"
 #include "tally/tally.h"
 #include "tally/wrap.h"
 
@@ -39,5 +42,19 @@ std::uint64_t phone_charges(const std::string& bytes, wrap::i16 selected, wrap::
 // looked at.
 std::uint64_t sessions(const std::string& bytes, wrap::i16 selected, wrap::i16 previous,
                        MonthTally& this_month, MonthTally& last_month);
+
+// The history (tally/history.h) read plainly: record after record, for each pass that goes on,
+// each record's figures going to its year's month for a month 1 to 12 (its year read only then)
+// while the years met number kHistoryYears at most, and nowhere else: a record that goes nowhere
+// has its session left unread, as a record of neither month in the second pass. Its months as a
+// map from (year, month), with the records of no month and of other years counted.
+struct History {
+  std::map<std::pair<wrap::i32, int>, MonthTally> months;
+  std::uint64_t charges_records = 0;   // the records each pass looked at
+  std::uint64_t sessions_records = 0;
+  std::uint64_t of_no_month = 0;
+  std::uint64_t of_other_years = 0;
+};
+History history(const std::string& bytes);
 
 }  // namespace ref

@@ -34,13 +34,17 @@ constexpr wrap::i32 leading_int(std::string_view text) {
 // dial-up program writes every field of the log: true, with `value` set to what leading_int gives,
 // for text of that shape; false for any other text. The walk reads fields in place so.
 constexpr bool spaces_then_digits(std::string_view text, wrap::i32& value) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
+  // One loop, which the compiler unrolls for a field's width.
   wrap::u32 number = 0;
-  for (; i < text.size(); ++i) {
-    const wrap::u32 digit = static_cast<unsigned char>(text[i]) - wrap::u32{'0'};
-    if (digit > 9) return false;
-    number = number * 10 + digit;
+  bool digits = false;  // a digit met: no space may follow
+  for (const char c : text) {
+    const wrap::u32 digit = static_cast<unsigned char>(c) - wrap::u32{'0'};
+    if (digit <= 9) {
+      number = number * 10 + digit;
+      digits = true;
+    } else if (c != ' ' || digits) {
+      return false;
+    }
   }
   value = wrap::to32(number);
   return true;

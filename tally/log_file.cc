@@ -1,168 +1,182 @@
 #include "tally/log_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "tally/leading_int.h"
 
-// A read walks the bytes from its offset: a CR is passed over, a Ctrl-Z or the end of the data
-// stops it. Runs of CRs are what could make reads slow, since every record that lies in a run of
-// thousands of CRs starts its reads there. So a run longer than a record is kept, with the byte
-// after it, among the last kCrRunsKept such runs met, and a read that comes to a kept run jumps
-// to its end: each run is walked once, and a read in it looks at a record's bytes at most.
+// A read keeps the characters other than CR from its offset on, up to its width, and stops at a
+// Ctrl-Z or the end of the data. What makes reads slow is runs of CRs: every record that lies in
+// a run of thousands of CRs starts its reads there, and reads that went back to walk the run
+// again for each record would cost the log's size times the run's length. So the reader keeps
+// the window of the record being read (TextWindow): the characters other than CR from the
+// record's first byte on, each with where it lies, as far as its reads have needed. A read takes
+// its characters from the window, and walks bytes only past its end, adding what it meets; a read
+// of the next record drops the characters before that record's start and keeps the rest. The
+// window's end only moves forward while records are read in order, so every byte is walked once,
+// and a record in a long run of CRs finds the characters after the run in its window. A read of an
+// earlier record, which only the tests and a pass made again from the first record make, starts
+// the window again at that record.
 //
-// The bytes come through two buffers, and a fill replaces the one read from less lately, so that
-// the reads of one record never undo each other's fills. Every read of a record goes on through
-// the same bytes from where its field starts, and none past the fee's, which starts last and
-// keeps 4 characters; a character that comes straight after a kept run is kept with the run and
-// needs no buffer. So past the record's own bytes its reads need bytes in at most two places more
-// than a buffer apart, where the fee's second and fourth characters lie (each after a run), and a
-// record whose fields lie in one long run needs those two alone, which stay held while the run's
-// records are read. With one buffer, every record of a run before 2 characters and a run longer
-// than the buffer filled it twice.
+// The buffer is filled from the start of the record that holds the first byte not held, so that a
+// record whose bytes a fill holds is held whole (the walk reads those in place, held_record). Read
+// in order, the log is filled once, a buffer's length at a time.
 
 namespace {
 
 constexpr std::size_t kBufferSize = kBufferRecords * kRecordSize;
 
-// Fills the buffer read from less lately, buffers[1], from the start of the record that holds
-// `offset`, so that every field of a record comes from one fill; it becomes buffers[0], the one
-// read from last. A read that fails leaves nothing held.
+// Fills the buffer from the start of the record that holds `offset`. A read that fails leaves
+// nothing held.
 void fill(TextFile& text, std::uint64_t offset) {
-  FileBuffer& b = text.buffers[1];
+  FileBuffer& b = text.buffer;
   const std::uint64_t start = offset - offset % kRecordSize;
-  const long long n = host::read_at(text.file.file, start, b.bytes, kBufferSize);
+  const long long n = read_at(text.source, start, b.bytes, kBufferSize);
   ++text.fills;
   b.start = start;
   b.size = n < 0 ? 0 : static_cast<std::size_t>(n);
   b.reaches_end = n >= 0 && b.size < kBufferSize;
-  std::swap(text.buffers[0], text.buffers[1]);
-  if (n < 0) {
-    text.failed = true;
-    text.buffers[0].size = text.buffers[1].size = 0;
+  if (n < 0) text.failed = true;
+}
+
+// The bytes held from `offset` to the buffer's end, the buffer filled when it does not hold
+// `offset`; none past the end of the file or once a read has failed.
+std::string_view held_from(TextFile& text, std::uint64_t offset) {
+  const FileBuffer* b = &text.buffer;
+  if (offset - b->start >= b->size) {  // also before the buffer
+    if (text.failed || (b->reaches_end && offset >= b->start)) return {};
+    fill(text, offset);
+    if (offset - b->start >= b->size) return {};
   }
+  const auto at = static_cast<std::size_t>(offset - b->start);  // below the size held
+  return {b->bytes + at, b->size - at};
 }
 
-bool holds(const FileBuffer& b, std::uint64_t offset) {
-  return offset - b.start < b.size;  // also false before the buffer
-}
-
-// The byte at `offset` when a buffer holds it, that buffer then buffers[0], the one read from
-// last; else nullptr.
-const char* held(TextFile& text, std::uint64_t offset) {
-  if (!holds(text.buffers[0], offset)) {
-    if (!holds(text.buffers[1], offset)) return nullptr;
-    std::swap(text.buffers[0], text.buffers[1]);
-  }
-  return text.buffers[0].bytes + (offset - text.buffers[0].start);
-}
-
-// The kept runs fill the table from its first place, an empty one (end 0) after the last.
-CrRun* kept_run_holding(TextFile& text, std::uint64_t offset) {
-  for (CrRun& run : text.cr_runs) {
-    if (run.end == 0) break;
-    if (run.start <= offset && offset < run.end) return &run;
-  }
-  return nullptr;
-}
-
-// The first offset in [offset, limit) that holds no CR, or `limit`. The CRs are walked in the
-// buffer, which is filled as they go on past it.
-std::uint64_t skip_crs(TextFile& text, std::uint64_t offset, std::uint64_t limit) {
-  while (offset < limit && byte_at(text, offset) == '\r') {
-    const FileBuffer& b = text.buffers[0];  // byte_at left it the one that holds offset
-    const char* const bytes = b.bytes - b.start;  // bytes[offset]
-    const std::uint64_t stop = std::min(limit, b.start + b.size);
-    while (offset < stop && bytes[offset] == '\r') ++offset;
-  }
-  return offset;
-}
-
-// The run of CRs from `start`, which goes on past `walked`, kept: the kept run that it reaches, or
-// a new one, walked to its end, in the first empty place or that of the run met longest ago.
-// None when the file cannot be read.
-CrRun* keep_run(TextFile& text, std::uint64_t start, std::uint64_t walked) {
-  CrRun* run = kept_run_holding(text, walked);
-  if (run == nullptr) {
-    std::uint64_t next_start = UINT64_MAX;  // where the next kept run begins
-    for (const CrRun& kept : text.cr_runs) {
-      if (kept.end == 0) break;
-      if (kept.start > walked) next_start = std::min(next_start, kept.start);
+// The window made the one of `record`: the characters it holds from that record's start on are
+// kept when the record lies ahead of its own, and none otherwise.
+void window_at(TextWindow& w, std::uint64_t record) {
+  if (record == w.record) return;
+  const std::uint64_t start = record * kRecordSize;
+  if (record > w.record && start <= w.end) {
+    while (w.count > 0 && w.at[w.first] < start) {
+      w.first = (w.first + 1) % kWindowSize;
+      --w.count;
     }
-    const std::uint64_t end = skip_crs(text, walked, next_start);
-    if (text.failed) return nullptr;
-    if (end == next_start) {
-      run = kept_run_holding(text, end);
-    } else {
-      auto met_earlier = [](const CrRun& a, const CrRun& b) { return a.last_met < b.last_met; };
-      run = std::min_element(std::begin(text.cr_runs), std::end(text.cr_runs), met_earlier);
-      *run = {start, end, byte_at(text, end)};
-    }
+  } else {
+    w.count = 0;
+    w.end = start;
+    w.ends_data = false;
   }
-  run->start = std::min(run->start, start);
-  return run;
+  w.record = record;
 }
 
-// A byte other than CR, and where it is; -1 where the data ends first.
-struct TextByte {
-  std::uint64_t at;
-  int byte;
-};
+// Whether the 8 bytes from `p` are all CR: a run of CRs is passed over 8 bytes at a time.
+bool eight_crs(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word == 0x0D0D0D0D0D0D0D0Du;
+}
 
-// The first byte from `offset` on that is no CR. A run of CRs no longer than a record is walked;
-// a longer one is jumped over when it is kept, and kept otherwise.
-TextByte next_text_byte(TextFile& text, std::uint64_t offset) {
-  if (const char* byte = held(text, offset); byte != nullptr && *byte != '\r') {
-    return {offset, static_cast<unsigned char>(*byte)};
+// Walks the bytes from the window's end, keeping every character other than CR, until it has
+// kept `wanted` characters at or after `from`, or a Ctrl-Z there (which ends the read that comes
+// to it), or the data ends.
+void keep_characters(TextFile& text, std::uint64_t from, std::size_t wanted) {
+  TextWindow& w = text.window;
+  while (wanted > 0 && !w.ends_data) {
+    const std::string_view bytes = held_from(text, w.end);
+    if (bytes.empty()) {
+      w.ends_data = true;
+      break;
+    }
+    std::size_t i = 0;
+    while (i < bytes.size() && wanted > 0) {
+      const char c = bytes[i++];
+      if (c == '\r') {  // the rest of the run passed over
+        while (bytes.size() - i >= 8 && eight_crs(bytes.data() + i)) i += 8;
+        while (i < bytes.size() && bytes[i] == '\r') ++i;
+        continue;
+      }
+      const std::uint64_t at = w.end + i - 1;
+      const std::size_t slot = (w.first + w.count++) % kWindowSize;
+      w.at[slot] = at;
+      w.byte[slot] = c;
+      if (at >= from) wanted = c == kCtrlZ ? 0 : wanted - 1;
+    }
+    w.end += i;
   }
-  CrRun* run = kept_run_holding(text, offset);
-  if (run == nullptr) {
-    const std::uint64_t end = skip_crs(text, offset, offset + kRecordSize + 1);
-    if (end <= offset + kRecordSize || text.failed) return {end, byte_at(text, end)};
-    run = keep_run(text, offset, end);
-    if (run == nullptr) return {end, -1};
-  }
-  run->last_met = ++text.runs_met;
-  return {run->end, run->after};
+}
+
+// The place in the window's ring of the first character kept at or after `offset`, counted from
+// its first; `count` when there is none. The characters lie one a byte at most from the record's
+// start, so that place is no further than the offset is from there.
+std::size_t first_at_or_after(const TextWindow& w, std::uint64_t offset) {
+  if (w.count == 0 || w.at[w.first] >= offset) return 0;  // as for every record in a run of CRs
+  const std::uint64_t from_start = offset - w.record * kRecordSize;
+  auto i = static_cast<std::size_t>(std::min<std::uint64_t>(w.count, from_start));
+  while (i > 0 && w.at[(w.first + i - 1) % kWindowSize] >= offset) --i;
+  return i;
 }
 
 }  // namespace
 
-TextFile text_file(host::File file) {
+long long read_at(const ByteSource& source, std::uint64_t offset, char* buffer, std::size_t size) {
+  if (!source.in_memory) return host::read_at(source.file.file, offset, buffer, size);
+  if (offset >= source.bytes.size()) return 0;
+  const std::uint64_t left = source.bytes.size() - offset;
+  const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, left));
+  if (n > 0 && offset + n > source.unreadable_from) return -1;
+  std::copy_n(source.bytes.data() + offset, n, buffer);
+  return static_cast<long long>(n);
+}
+
+namespace {
+TextFile text_from(ByteSource source) {
   TextFile text;
-  text.file = OwnedFile(file);
-  text.storage.reset(new char[2 * kBufferSize]);  // not cleared: only the bytes read are used
-  text.buffers[0].bytes = text.storage.get();
-  text.buffers[1].bytes = text.storage.get() + kBufferSize;
+  text.source = std::move(source);
+  text.storage.reset(new char[kBufferSize]);  // not cleared: only the bytes read are used
+  text.buffer.bytes = text.storage.get();
   return text;
+}
+}  // namespace
+
+TextFile text_file(host::File file) {
+  ByteSource source;
+  source.file = OwnedFile(file);
+  return text_from(std::move(source));
+}
+
+TextFile text_in_memory(std::string_view bytes, std::uint64_t unreadable_from) {
+  ByteSource source;
+  source.in_memory = true;
+  source.bytes = bytes;
+  source.unreadable_from = unreadable_from;
+  return text_from(std::move(source));
 }
 
 int byte_at(TextFile& text, std::uint64_t offset) {
-  const char* byte = held(text, offset);
-  if (byte == nullptr) {
-    if (text.failed) return -1;
-    for (const FileBuffer& b : text.buffers) {
-      if (b.reaches_end && offset >= b.start) return -1;  // past the end of the file
-    }
-    fill(text, offset);
-    byte = held(text, offset);
-    if (byte == nullptr) return -1;
-  }
-  return static_cast<unsigned char>(*byte);
+  const std::string_view bytes = held_from(text, offset);
+  return bytes.empty() ? -1 : static_cast<unsigned char>(bytes[0]);
 }
 
 FieldRead read_text(TextFile& text, std::uint64_t offset, std::size_t width) {
   if (width > kMaxFieldWidth) width = kMaxFieldWidth;
+  TextWindow& w = text.window;
+  window_at(w, offset / kRecordSize);
   char kept[kMaxFieldWidth];
   FieldRead read{0, 0, false};
-  for (std::uint64_t at = offset; read.kept < width; ++at) {
-    const TextByte next = next_text_byte(text, at);
-    if (next.byte < 0 || next.byte == kCtrlZ) {
+  std::size_t first = first_at_or_after(w, offset);  // the read's first character
+  while (read.kept < width) {
+    if (first + read.kept == w.count) {
+      keep_characters(text, offset, width - read.kept);
+      first = first_at_or_after(w, offset);
+    }
+    const std::size_t i = first + read.kept;
+    if (i == w.count || w.byte[(w.first + i) % kWindowSize] == kCtrlZ) {
       read.ran_into_end = true;
       break;
     }
-    kept[read.kept++] = static_cast<char>(next.byte);
-    at = next.at;
+    kept[read.kept++] = w.byte[(w.first + i) % kWindowSize];
   }
   read.value = leading_int({kept, read.kept});
   return read;

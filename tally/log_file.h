@@ -2,8 +2,9 @@
 //
 // The log is written by the dial-up program, one fixed-length record of 56 bytes per online
 // session; record k (from 0) begins at byte 56*k. Of each record the program reads the six fields
-// of decimal text below, each at a fixed offset and of a fixed width. A record as the dial-up
-// program writes it is 54 characters and CR LF, for example
+// of decimal text below, each at a fixed offset and of a fixed width, and the log's history
+// (tally/history.h) the year too. A record as the dial-up program writes it is 54 characters and
+// CR LF, for example
 //   "1996/05/10 07:12:00 00:12:40   120" padded with spaces.
 // The other bytes carry nothing the program uses.
 //
@@ -14,13 +15,17 @@
 // what is there. The text kept is converted by leading_int, so " 5" and "05" are 5 and a blank or
 // empty field is 0.
 //
-// The log is never loaded whole: reads go through two buffers of whole records; a read that
-// needs bytes that neither holds fills the one read from less lately.
+// The log is never loaded whole: it is read through one buffer of whole records, and the
+// characters other than CR met from the start of the record being read are kept (its window), so
+// that the reads of one record and of the records after it walk no byte twice, however long its
+// runs of CRs. The bytes come from an open file, or from memory (the tests, and tools that hold a
+// log already).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "host/host.h"
@@ -31,8 +36,10 @@ inline constexpr std::uint64_t kRecordSize = 56;
 struct FieldSpec {
   std::uint64_t offset;  // from the record's first byte
   std::size_t width;     // characters
+  friend constexpr bool operator==(const FieldSpec&, const FieldSpec&) = default;
 };
 
+inline constexpr FieldSpec kYearField{0, 4};            // 1996: the history's only
 inline constexpr FieldSpec kMonthField{5, 2};           // 1 to 12
 inline constexpr FieldSpec kStartHourField{11, 2};      // 0 to 23
 inline constexpr FieldSpec kLengthHoursField{20, 2};    // the session's length: hours,
@@ -40,8 +47,7 @@ inline constexpr FieldSpec kLengthMinutesField{23, 2};  // minutes
 inline constexpr FieldSpec kLengthSecondsField{26, 2};  // and seconds
 inline constexpr FieldSpec kFeeField{30, 4};            // telephone charge in yen, right-aligned
 
-// Where the fields of a record lie: from the month's first byte to the end of the fee.
-inline constexpr std::uint64_t kFieldsStart = kMonthField.offset;
+// Where the fields of a record end: the fee, the field that lies last.
 inline constexpr std::uint64_t kFieldsEnd = kFeeField.offset + kFeeField.width;
 
 inline constexpr char kCtrlZ = 0x1A;
@@ -49,18 +55,8 @@ inline constexpr char kCtrlZ = 0x1A;
 // A read keeps at most this many characters, whatever width it is asked for.
 inline constexpr std::size_t kMaxFieldWidth = 8;
 
-// Records that a buffer holds; 98280 bytes.
+// Records that the buffer holds; 98280 bytes.
 inline constexpr std::size_t kBufferRecords = 1755;
-
-// A run of CR bytes longer than a record that reads have passed over: every byte in [start, end)
-// is a CR, and `after` is the byte at `end` (-1 where the data ends there).
-struct CrRun {
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
-  int after = -1;
-  std::uint64_t last_met = 0;  // when a read last came to it: the run met longest ago goes first
-};
-inline constexpr std::size_t kCrRunsKept = 8;
 
 // The open file, closed when it goes.
 struct OwnedFile {
@@ -75,7 +71,22 @@ struct OwnedFile {
   ~OwnedFile() { host::close(file); }
 };
 
-// One of a reader's buffers: whole records of the file from `start`, in the reader's storage.
+// Where a reader's bytes come from: an open file, read through the host, or bytes in memory that
+// the caller keeps for as long as the reader reads them.
+struct ByteSource {
+  OwnedFile file;          // read through host::read_at, unless in_memory
+  bool in_memory = false;
+  std::string_view bytes;  // in memory: the bytes
+  // In memory: the bytes from this offset on cannot be read, as on a failing disk: a read that
+  // would give any of them fails.
+  std::uint64_t unreadable_from = UINT64_MAX;
+};
+
+// Reads up to `size` bytes at absolute `offset`, as host::read_at reads a file: the number of
+// bytes read, smaller than `size` only at the end of the bytes, or -1 when they cannot be read.
+long long read_at(const ByteSource& source, std::uint64_t offset, char* buffer, std::size_t size);
+
+// The reader's buffer: whole records of the file from `start`, in the reader's storage.
 struct FileBuffer {
   char* bytes = nullptr;
   std::uint64_t start = 0;   // file offset of bytes[0], always a record's first byte
@@ -83,21 +94,38 @@ struct FileBuffer {
   bool reaches_end = false;  // the file ends right after the bytes held
 };
 
-// A file read through the text-stream rules, at absolute offsets, with buffers of its own.
+// The window of the record being read: the characters other than CR from its first byte on, as
+// far as its reads (and those of the records before it) have walked the bytes. No read of a
+// record keeps more than kMaxFieldWidth characters nor starts past the record's last byte, so the
+// window never holds more than kWindowSize.
+inline constexpr std::size_t kWindowSize = 64;
+static_assert(kRecordSize - 1 + kMaxFieldWidth <= kWindowSize);
+
+struct TextWindow {
+  std::uint64_t record = 0;  // every byte from its start to `end` that is no CR is kept, in order
+  std::uint64_t end = 0;
+  bool ends_data = false;    // nothing can be read at `end`: the data ends there, or a read failed
+  std::size_t first = 0;     // the kept characters: a ring from `first`, `count` of them,
+  std::size_t count = 0;
+  std::uint64_t at[kWindowSize];  // each with the offset it lies at
+  char byte[kWindowSize];
+};
+
+// A log (or any file) read through the text-stream rules, at absolute offsets.
 struct TextFile {
-  OwnedFile file;
-  std::unique_ptr<char[]> storage;  // both buffers' bytes
-  FileBuffer buffers[2];    // buffers[0] the one read from last; a fill replaces buffers[1]
+  ByteSource source;
+  std::unique_ptr<char[]> storage;  // the buffer's bytes
+  FileBuffer buffer;
   std::uint64_t fills = 0;  // reads of the file made so far
   bool failed = false;      // a read failed: the file could not be read
-  // The long runs of CRs met most lately, so that the reads of the records that lie in a run do
-  // not walk it again, nor fill a buffer where it ends.
-  CrRun cr_runs[kCrRunsKept];
-  std::uint64_t runs_met = 0;
+  TextWindow window;
 };
 
 // Takes an open file; its reads start with an empty buffer.
 TextFile text_file(host::File file);
+// Reads `bytes`, which the caller keeps meanwhile, as a file that holds them; from
+// `unreadable_from` on they cannot be read (ByteSource).
+TextFile text_in_memory(std::string_view bytes, std::uint64_t unreadable_from = UINT64_MAX);
 
 // The byte at `offset`, or -1 past the end of the file or when it cannot be read (failed is then
 // set). No text-stream rule is applied here.
@@ -116,38 +144,14 @@ inline FieldRead read_field(TextFile& log, std::uint64_t record, FieldSpec field
   return read_text(log, record * kRecordSize + field.offset, field.width);
 }
 
-// For the walk, which reads nearly every record straight from a buffer: how many records from
-// `record` on have all their fields among the bytes that one buffer holds (0 when `record` has
-// not), with `bytes` pointed at byte 0 of `record` there. The bytes stay valid until the next
-// read_text or byte_at.
-inline std::uint64_t records_held(TextFile& text, std::uint64_t record, const char*& bytes) {
+// For the walk, which reads nearly every record straight from the buffer: how many records from
+// `record` on have their bytes up to the fee's end among the bytes held (0 when `record` has not),
+// with `bytes` pointed at byte 0 of `record` there. Nothing is read: the bytes stay valid until the
+// next read_text or byte_at.
+inline std::uint64_t records_held(const TextFile& text, std::uint64_t record, const char*& bytes) {
+  const FileBuffer& b = text.buffer;
   const std::uint64_t start = record * kRecordSize;
-  std::uint64_t most = 0;
-  for (int i = 0; i < 2; ++i) {
-    const FileBuffer& b = text.buffers[i];
-    const std::uint64_t held_end = b.start + b.size;
-    if (start < b.start || start + kFieldsEnd > held_end) continue;
-    const std::uint64_t records = (held_end - start - kFieldsEnd) / kRecordSize + 1;
-    if (records > most) {
-      most = records;
-      bytes = b.bytes + (start - b.start);
-      if (i == 1) std::swap(text.buffers[0], text.buffers[1]);  // now the one read from last
-    }
-  }
-  return most;
-}
-
-// For the walk: how many records after `record` have, as `record` has, the first bytes of all
-// their fields in one kept run of CRs (0 when `record` has not). Every read of such a record
-// passes over CRs to the run's end, so their reads keep what the reads of `record` keep.
-inline std::uint64_t records_alike(const TextFile& text, std::uint64_t record) {
-  const std::uint64_t first = record * kRecordSize + kMonthField.offset;  // the first field's start
-  const std::uint64_t last = record * kRecordSize + kFeeField.offset;     // and the last's
-  for (const CrRun& run : text.cr_runs) {
-    if (run.end == 0) break;  // the kept runs fill the table from its first place
-    if (run.start <= first && last < run.end) {
-      return (run.end - 1 - kFeeField.offset) / kRecordSize - record;
-    }
-  }
-  return 0;
+  if (start < b.start || start + kFieldsEnd > b.start + b.size) return 0;
+  bytes = b.bytes + (start - b.start);
+  return (b.start + b.size - start - kFieldsEnd) / kRecordSize + 1;
 }

@@ -31,19 +31,24 @@ TEST(ReadText, FollowsTheTextStreamRules) {
       {"past a Ctrl-Z reads on", "\x1a" "45", 1, 2, 45, 2, false},
       {"only CRs to the end", "\r\r\r", 0, 2, 0, 0, true},
       {"LF is kept", "\n7", 0, 2, 7, 2, false},
+      // The most a read keeps, from a record's last byte, after every byte of the record.
+      {"at most 8 kept, from a record's last byte", std::string(55, '1') + "23456789012", 55, 10,
+       23456789, 8, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
     TempDir dir;
     write_file(dir / "f", c.bytes);
-    TextFile text = open_log(dir / "f");
-    // Once with the buffer empty, then again from the bytes it now holds.
-    for (int time = 0; time < 2; ++time) {
-      const FieldRead read = read_text(text, c.offset, c.width);
-      EXPECT_EQ(read.value, c.value);
-      EXPECT_EQ(read.kept, c.kept);
-      EXPECT_EQ(read.ran_into_end, c.ran_into_end);
-      EXPECT_FALSE(text.failed);
+    for (const bool from_file : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.name << (from_file ? ", from a file" : ", in memory"));
+      TextFile text = from_file ? open_log(dir / "f") : text_in_memory(c.bytes);
+      // Once with the buffer empty, then again from the bytes it now holds.
+      for (int time = 0; time < 2; ++time) {
+        const FieldRead read = read_text(text, c.offset, c.width);
+        EXPECT_EQ(read.value, c.value);
+        EXPECT_EQ(read.kept, c.kept);
+        EXPECT_EQ(read.ran_into_end, c.ran_into_end);
+        EXPECT_FALSE(text.failed);
+      }
     }
   }
 }
@@ -66,20 +71,23 @@ TEST(RecordFields, ARecordAsTheDialUpProgramWritesIt) {
       {"length, seconds", kLengthSecondsField, 40},
       {"fee", kFeeField, 120},
   };
-  TempDir dir;
   std::string log;
   for (int i = 0; i < 8; ++i) log += record;
   log.resize(log.size() - (kRecordSize - kFieldsEnd));  // the last one cut after its fee
-  write_file(dir / "f", log);
-  TextFile text = open_log(dir / "f");
+  TextFile text = text_in_memory(log);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(read_field(text, 1, row.field).value, row.value);
   }
-  // Every record from the second on has its fields among the bytes held, the last one too.
+  // The buffer was filled from the second record on: every record from it has its fields among
+  // the bytes held, the last one too.
+  for (std::uint64_t k : {1, 2, 7}) {
+    const char* bytes = nullptr;
+    EXPECT_EQ(records_held(text, k, bytes), 8 - k);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string_view(bytes, kFieldsEnd), std::string_view(record).substr(0, kFieldsEnd));
+  }
   const char* bytes = nullptr;
-  EXPECT_EQ(records_held(text, 1, bytes), 7u);
-  EXPECT_EQ(std::string_view(bytes, kFieldsEnd), std::string_view(record).substr(0, kFieldsEnd));
   EXPECT_EQ(records_held(text, 8, bytes), 0u);
 }
 
@@ -91,9 +99,7 @@ TEST(ReadText, SameBytesWhereverTheBufferStands) {
     bytes += static_cast<char>('0' + i % 10);
     if (i % 7 == 0) bytes += '\r';
   }
-  TempDir dir;
-  write_file(dir / "f", bytes);
-  TextFile text = open_log(dir / "f");
+  TextFile text = text_in_memory(bytes);
   auto plain = [&](std::uint64_t at, std::size_t width) {
     std::string kept;
     for (; kept.size() < width && at < bytes.size(); ++at) {
@@ -199,9 +205,7 @@ TEST(ReadText, StrayBytesAnywhere) {
   std::uint64_t random = 7;
   const std::size_t size = 3 * kBufferRecords * kRecordSize + 77;
   const std::string bytes = stray_log(random, size);
-  TempDir dir;
-  write_file(dir / "f", bytes);
-  TextFile text = open_log(dir / "f");
+  TextFile text = text_in_memory(bytes);
   PlainReading reading{bytes, text};
   for (int round = 0; round < 2; ++round) {
     ASSERT_TRUE(reading.same_as_the_passes());
@@ -246,9 +250,7 @@ TEST(ReadText, ReadsAcrossRunsOfCRs) {
     std::string bytes;
     while (bytes.size() < c.size) bytes += std::string(c.run, '\r') + c.between;
     bytes.resize(c.size);
-    TempDir dir;
-    write_file(dir / "f", bytes);
-    TextFile text = open_log(dir / "f");
+    TextFile text = text_in_memory(bytes);
     PlainReading reading{bytes, text};
     for (int pass = 0; pass < 2; ++pass) ASSERT_TRUE(reading.same_as_the_passes());
     // Reads anywhere, and a little back from each: into runs met before, or not.
@@ -274,11 +276,25 @@ TEST(ReadText, AFileThatCannotBeReadFails) {
   EXPECT_TRUE(text.failed);
 }
 
+// Bytes in memory that cannot be read from an offset on, here the end of the first fill: that
+// fill reads, and the first read that needs a byte past it fails.
+TEST(ReadText, BytesInMemoryUnreadableFromAnOffset) {
+  const std::uint64_t fill = kBufferRecords * kRecordSize;
+  const std::string bytes(3 * fill, '7');
+  TextFile text = text_in_memory(bytes, fill);
+  EXPECT_EQ(read_text(text, 0, 2).value, 77);
+  EXPECT_EQ(read_text(text, fill - 2, 2).value, 77);  // edge: the last two readable bytes
+  EXPECT_FALSE(text.failed);
+  const FieldRead read = read_text(text, fill + 5, 2);
+  EXPECT_TRUE(read.ran_into_end);
+  EXPECT_TRUE(text.failed);
+}
+
 // Characters between runs of CRs as long as a buffer or longer: a read that starts in a run
 // takes its first character after the run and its last after the next one, more than a buffer
-// further on, while the record's other reads go back to the first. The reads of one record must
-// not undo each other's fills: a few fills for every buffer's length of the file, as in a file
-// read once, not a few for every record (thousands here).
+// further on, while the record's other reads go back to the first. The file must be read about
+// once: a few fills for every buffer's length of the file, not a few for every record (thousands
+// here).
 TEST(ReadText, RecordsInLongRunsFillABufferOnce) {
   const std::size_t fill = kBufferRecords * kRecordSize;
   const std::size_t size = 6 * fill;
@@ -305,9 +321,7 @@ TEST(ReadText, RecordsInLongRunsFillABufferOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    write_file(dir / "f", c.bytes);
-    TextFile text = open_log(dir / "f");
+    TextFile text = text_in_memory(c.bytes);
     PlainReading reading{c.bytes, text};
     ASSERT_TRUE(reading.same_as_the_passes());
     EXPECT_LE(text.fills, 3 * size / fill + 2);

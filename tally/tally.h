@@ -2,9 +2,11 @@
 //
 // The first pass adds up the telephone charges and ends after the first record whose fee reads 0;
 // the second adds up the sessions (call minutes, service charge, logins, early logins) and ends at
-// its own end of the data, before or after the first's. A run makes both in one walk over the log
-// (tally_log), which reads every record once; each pass alone is the reference the walk is held
-// to.
+// its own end of the data, before or after the first's. Their rule is stated once, in their steps
+// (tally/walk.h). A run makes both in one walk over the log (tally_log), which reads every record
+// once; each pass alone is the reference the walk is held to. A record's figures go to the
+// selected month when its month reads so, to the month before when it reads that, and nowhere
+// else.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,5 @@
 #include "tally/tally.h"
 
-#include <optional>
 #include <ostream>
 
 #include <gtest/gtest.h>
@@ -44,11 +43,9 @@ Tallied walk(TextFile& log, wrap::i16 selected, wrap::i16 previous) {
 
 // The walk over `bytes`, as a run makes it, held against the two passes one after the other.
 Tallied tally(const std::string& bytes, wrap::i16 selected, wrap::i16 previous) {
-  TempDir dir;
-  write_file(dir / "MOSDAK.TEL", bytes);
-  TextFile log = open_log(dir / "MOSDAK.TEL");
+  TextFile log = text_in_memory(bytes);
   const Tallied passes = two_passes(log, selected, previous);
-  log = open_log(dir / "MOSDAK.TEL");
+  log = text_in_memory(bytes);
   const Tallied t = walk(log, selected, previous);
   {
     SCOPED_TRACE("the walk against the two passes");
@@ -275,9 +272,9 @@ TEST(TallyLog, OddRecordsAtEveryPlaceInRuns) {
   }
 }
 
-// Every record whose fields lie in one long run of CRs reads the text after the run, and the
-// walk takes the records after the first of them as it took the first: they must count as the
-// passes count them, wherever the run starts and whatever its text ends the passes with.
+// Every record whose fields lie in one long run of CRs reads the text after the run, which the
+// reader keeps from the first of them on: they must count as the passes count them, wherever the
+// run starts and whatever its text ends the passes with.
 TEST(TallyLog, RecordsInALongRunOfCRs) {
   const struct {
     const char* name;
@@ -363,20 +360,6 @@ TEST(Tally, EveryPassEndsWithinTheFile) {
 
 namespace {
 
-// A reader of the log at `path` that holds the log's first fill and can read nothing else: a log
-// with a read error past its first kBufferRecords records. `unreadable` is a file whose reads
-// fail, which takes the log's place once the first fill is held.
-TextFile failing_past_first_fill(const std::string& path, const UnreadableFile& unreadable,
-                                 const std::string& unreadable_path) {
-  TextFile log = open_log(path);
-  byte_at(log, 0);
-  EXPECT_TRUE(unreadable.made);
-  host::File file;
-  EXPECT_EQ(host::open_for_reading(unreadable_path, file), host::OpenStatus::ok);
-  log.file = OwnedFile(file);  // the log's own file closed
-  return log;
-}
-
 constexpr int kFill = static_cast<int>(kBufferRecords);
 constexpr PassStatus ok = PassStatus::ok, unreadable = PassStatus::unreadable;
 
@@ -385,7 +368,7 @@ struct PassEndCase {
   int records;
   int zero_fee_at;      // the record whose fee is 0, or -1
   int ctrl_z_month_at;  // the record whose month field starts with a Ctrl-Z, or -1
-  bool read_error;      // nothing past the first fill can be read
+  bool read_error;      // nothing past the records of the first fill can be read
   PassResult charges, sessions;
   wrap::i32 phone_charge, logins;  // this month's, when the pass's totals can be used
 };
@@ -423,18 +406,8 @@ TEST_P(TallyLogPassEnds, EachPassEndsByItsOwnRule) {
     if (i == c.ctrl_z_month_at) r[5] = '\x1a';
     bytes += r;
   }
-  TempDir dir;
-  const std::string path = dir / "MOSDAK.TEL";
-  write_file(path, bytes);
-  const std::string unreadable_path = dir / "unreadable";
-  std::optional<UnreadableFile> unreadable_file;
-  if (c.read_error) {
-    unreadable_file.emplace(unreadable_path);
-    if (!unreadable_file->made) GTEST_SKIP() << "no file whose reads fail on this host";
-  }
   auto reader = [&] {
-    return c.read_error ? failing_past_first_fill(path, *unreadable_file, unreadable_path)
-                        : open_log(path);
+    return text_in_memory(bytes, c.read_error ? kFill * kRecordSize : UINT64_MAX);
   };
 
   TextFile log = reader();

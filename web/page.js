@@ -336,10 +336,10 @@
   function warn(run) {
     const name = run.chosen.file.name;
     const text = run.unreadable
-      ? '⚠ 注意: ' + name + ' は選んだあとで変わったか、なくなったため、読めませんでした。' +
+      ? '⚠ 注意：' + name + ' は選んだあとで変わったか、なくなったため、読めませんでした。' +
         'もう一度選んでください。'
       : run.looksLikeLog === false
-        ? '⚠ 注意: ' + name + ' は MOSDAK.TEL ではないようです（通信ソフトが書く' +
+        ? '⚠ 注意：' + name + ' は MOSDAK.TEL ではないようです（通信ソフトが書く' +
           '「1996/05/10 07:12:00 00:12:40」の形の記録がありません）。'
         : '';
     warning.textContent = text;

@@ -266,7 +266,7 @@ async function theFile(t) {
         if (during.phase !== 'running' || !/MOSDAK\.TEL ではないよう/.test(during.warning)) {
           problems.push('while it is read: ' + JSON.stringify(during));
         }
-        if (during.bar[0] !== 'ログを読んだところ' ||
+        if (during.bar[0] !== 'ログの読み込み' ||
             !/^[\d,]+ \/ 4,294,967,296 バイト$/.test(during.bar[1])) {
           problems.push('the progress bar: ' + JSON.stringify(during.bar));
         }

@@ -60,7 +60,7 @@ function makeLogs() {
   generated('chrono', '--records', '5000', '--seed', '7');
   generated('shuffled', '--records', '5000', '--seed', '3', '--shuffle');
   generated('short', '--records', '40', '--from', '1997/03');
-  generated('years', '--records', '5000', '--seed', '11', '--from', '1995/04');
+  generated('years', '--years', '5', '--seed', '11', '--from', '1995/04');
   // Damaged, as logs reach users: cut short inside a record; CR LF rewritten to LF; a Ctrl-Z in a
   // record and Ctrl-Z padding; runs of CRs; months written " 5"; random bytes; NUL bytes; 200,000
   // CRs, across the reader's buffer, before the records; and an empty file.
