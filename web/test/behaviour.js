@@ -5,9 +5,9 @@
 // draws 通 in two columns); what the page says of the file (changed since it was chosen, several
 // files dropped, a file that is no log, said while the run goes on), 中止 (the last report back,
 // the focus on the chooser), a page without WebAssembly, the month, the summary and the chart's
-// figure kept for the next visit, and the progress bar's name and value. In chromium besides: the
-// print, through chromium's PDF (the report, then its history); a folder dropped; the
-// accessibility tree; the page with scripts off; the newest choice winning during a long run, its
+// figure kept for the next visit, and the progress bar's name and value. In chromium and Firefox,
+// the print, through their PDF (the report, then its history). In chromium besides: a folder
+// dropped; the accessibility tree; the page with scripts off; the newest choice winning during a long run, its
 // history stopped and made again, and month after month on a million records; the chooser
 // opened from the drop area; a copy that failed; controls for a finger and the contrast of the
 // text, light and dark.
@@ -365,14 +365,15 @@ async function theFile(t) {
   });
 }
 
-// ---- In chromium alone -------------------------------------------------------------------------
+// ---- The print ---------------------------------------------------------------------------------
 
-// The print: chromium's PDF of the page on A4, read back as text (pdftotext) and drawn
-// (pdftoppm, into SCRATCH, to be looked at). The report alone on the first page, under its log,
-// month and date, in colours that print on white; then the history, from a page of its own: its
-// heading, the note on the report, its chart and its table.
+// The print: the engine's PDF of the page on A4 (chromium's over CDP, Firefox's over BiDi; WebKit's
+// driver has no command to print), read back as text (pdftotext) and drawn (pdftoppm, into
+// SCRATCH, to be looked at). The report alone on the first page, under its log, month and date,
+// in colours that print on white (chromium, under print media); then the history, from a page of
+// its own: its heading, the note on the report, its chart and its table.
 async function print(t) {
-  await check('chromium file://: the print (A4, through its PDF): the report, then its history',
+  await check(`${t.engine} file://: the print (A4, through its PDF): the report, then its history`,
     async () => {
     const page = await opened(t);
     try {
@@ -380,7 +381,7 @@ async function print(t) {
       const result = await browser.runAfter(page, () => browser.choose(page, files.sample));
       const problems = same(result, files.sample, '5');
       await browser.historySince(page, before);
-      const pdf = at('print.pdf');
+      const pdf = at(`print-${t.engine}.pdf`);
       fs.writeFileSync(pdf, await page.pdf({ format: 'A4' }));
       const pages = (...range) => spawnSync('pdftotext', ['-layout', ...range, pdf, '-']).stdout
         .toString('utf8');
@@ -392,7 +393,8 @@ async function print(t) {
       if (lines[0] !== 'MOSDAK.TEL の 5月（2026年5月20日に表示）') {
         problems.push('the heading: ' + JSON.stringify(lines[0]));
       }
-      const squeezed = s => s.replace(/\s+/g, '');
+      // (Firefox's PDF gives the banner's half-width middle dots, ･, as ·)
+      const squeezed = s => s.replace(/\s+/g, '').replace(/[･·]/g, '･');
       if (squeezed(lines.slice(1).join('')) !== squeezed(report.join(''))) {
         problems.push('the first page is not the report alone: ' +
           JSON.stringify(lines).slice(0, 400));
@@ -405,9 +407,10 @@ async function print(t) {
       }
       if ((text.match(/\f/g) || []).length !== 2) problems.push('not two pages');
       // Drawn: white paper, no console background, and each colour of the report dark enough.
-      spawnSync('pdftoppm', ['-r', '50', '-png', '-singlefile', pdf, at('print')]);
+      spawnSync('pdftoppm', ['-r', '50', '-png', '-singlefile', pdf, at(`print-${t.engine}`)]);
       spawnSync('pdftoppm', ['-r', '50', '-png', '-f', '2', '-singlefile', pdf,
-        at('print-history')]);
+        at(`print-${t.engine}-history`)]);
+      if (t.engine !== 'chromium') return problems;
       const colours = await page.$$eval('#report span', spans => spans.map(s => s.className));
       await page.emulateMediaType('print');
       const inks = await page.evaluate(() => {
@@ -437,8 +440,9 @@ async function print(t) {
   });
 }
 
+// ---- In chromium alone -------------------------------------------------------------------------
+
 async function chromiumAlone(t) {
-  await print(t);
   const page = await opened(t);
   const errors = browser.errors(page);
   try {
@@ -693,6 +697,7 @@ async function inEngine(t) {
   files.sample = sampleLog();
   await screens(t);
   await theFile(t);
+  if (t.engine !== 'webkit') await print(t);
   if (t.engine === 'chromium') await chromiumAlone(t);
 }
 
