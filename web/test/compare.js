@@ -377,10 +377,12 @@ async function large(t, where) {
   let bigMs = null;
   let used = null;
   let withHistory = null;
+  // (the history is read as the report is: WebKit's other reading, from a server, is the report's)
+  const andHistory = where === 'file://';
   for (const [name, via] of [['lifetime', 'drop'], ['million', 'drop'], ['big', 'choose']]) {
     const full = { log: name, via, month: '5', date: MAY };
     // The report, then the history that the page makes after it: each held to the native one.
-    await check(label + caseName(full) + ', then its history', async () => {
+    await check(label + caseName(full) + (andHistory ? ', then its history' : ''), async () => {
       // (the browser's memory while it makes the report, and while it makes both)
       const root = browser.rootPid(t.browser);
       const watches = name === 'big' ? [memory.watch(root), memory.watch(root)] : null;
@@ -390,33 +392,36 @@ async function large(t, where) {
       try {
         result = await pageRun(page, state, full);
         if (watches) used = watches[0].stop();
-        history = await browser.historySince(page, before);
+        if (andHistory) history = await browser.historySince(page, before);
       } finally {
         if (watches) withHistory = watches[1].stop();
       }
       const native = runNative(logs[name], full.month, false, full.date);
-      const nativeHistory = historyNative(logs[name]);
       const figures = [`${label}${name} (${sizeOf(name)} bytes): the run ` +
         `${result.ms.toFixed(0)} ms in the worker, shown ${result.shownMs.toFixed(0)} ms after ` +
-        `it was given; native ${native.ms} ms`,
-      `the history ${history.ms.toFixed(0)} ms in the worker ` +
-        `(${(history.ms / result.ms).toFixed(2)} times the run), shown ` +
-        `${history.shownMs.toFixed(0)} ms after it was asked for; native ${nativeHistory.ms} ms`];
-      const problems = differences(result, native)
-        .concat(historyDifferences(history, nativeHistory).map(p => 'history: ' + p));
+        `it was given; native ${native.ms} ms`];
+      const problems = differences(result, native);
+      if (andHistory) {
+        const nativeHistory = historyNative(logs[name]);
+        figures.push(`the history ${history.ms.toFixed(0)} ms in the worker ` +
+          `(${(history.ms / result.ms).toFixed(2)} times the run), shown ` +
+          `${history.shownMs.toFixed(0)} ms after it was asked for; native ` +
+          `${nativeHistory.ms} ms`);
+        problems.push(...historyDifferences(history, nativeHistory).map(p => 'history: ' + p));
+      }
       if (watches) {
         bigMs = problems.length ? null : result.shownMs;
         figures.push(`memory above idle: the run ${memory.mib(used.above)} in ${used.process}, ` +
-          `${memory.mib(used.totalAbove)} in all the browser's processes; with the history ` +
-          `${memory.mib(withHistory.above)} in ${withHistory.process}, ` +
-          `${memory.mib(withHistory.totalAbove)} in all`);
+          `${memory.mib(used.totalAbove)} in all the browser's processes` + (andHistory
+          ? `; with the history ${memory.mib(withHistory.above)} in ${withHistory.process}, ` +
+            `${memory.mib(withHistory.totalAbove)} in all` : ''));
       }
       t.figures.push(figures.join('\n    '));
       return problems;
     });
   }
   if (bigMs !== null) {
-    await check(label + `memory on 2 GiB, the run and its history, within ` +
+    await check(label + `memory on 2 GiB${andHistory ? ', the run and its history,' : ''} within ` +
       `${memory.mib(MEMORY_GUARD)} above idle`, async () => [used, withHistory]
       .filter(u => u.totalAbove > MEMORY_GUARD).map(u => `${memory.mib(u.totalAbove)} above idle`));
   }
