@@ -1,10 +1,11 @@
 // The page: the log chosen or dropped, the month, the summary; each new log or month runs plovik
 // in the worker (started by web/start.js) and shows what it printed as the console shows it, in
 // its colours; each new log is then read once more for its history, every year and month that it
-// holds, shown beside the report as a chart and a table (年月ごとの一覧). Nothing leaves the
-// page. The page reads the log for the worker, a window at a time as the run asks and one window
-// ahead (serve, below): in Safari's engine only the page may read a file opened from disk. The newest choice wins: a run still going when the log or the month
-// changes is ended with its worker, and a fresh worker runs the new choice, its history too.
+// holds, shown under the report as a chart and a table (年月ごとの一覧). Nothing leaves the page.
+// The page reads the log for the worker, a window at a time as the run asks and one window ahead
+// (serve, below): in Safari's engine only the page may read a file opened from disk. The newest
+// choice wins: a run still going when the log or the month changes is ended with its worker, and
+// a fresh worker runs the new choice, its history too.
 'use strict';
 (() => {
   const $ = id => document.getElementById(id);
@@ -316,7 +317,8 @@
       bar.max = Math.max(file.size, 1);
       const update = () => {
         bar.value = Math.min(run.read, file.size);
-        const done = grouped(Math.min(run.read, file.size)) + ' / ' + grouped(file.size) + ' バイト';
+        const done = grouped(Math.min(run.read, file.size)) + ' / ' + grouped(file.size) +
+          ' バイト';
         bar.setAttribute('aria-valuetext', done);
         $('done').textContent = done;
       };

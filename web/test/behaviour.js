@@ -7,10 +7,10 @@
 // the focus on the chooser), a page without WebAssembly, the month, the summary and the chart's
 // figure kept for the next visit, and the progress bar's name and value. In chromium and Firefox,
 // the print, through their PDF (the report, then its history). In chromium besides: a folder
-// dropped; the accessibility tree; the page with scripts off; the newest choice winning during a long run, its
-// history stopped and made again, and month after month on a million records; the chooser
-// opened from the drop area; a copy that failed; controls for a finger and the contrast of the
-// text, light and dark.
+// dropped; the accessibility tree; the page with scripts off; the newest choice winning during a
+// long run, its history stopped and made again, and month after month on a million records; the
+// chooser opened from the drop area; a copy that failed; controls for a finger and the contrast
+// of the text, light and dark.
 // web/test/test.js runs it: prepare() once, then inEngine() in each engine.
 'use strict';
 const fs = require('fs');
