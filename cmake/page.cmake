@@ -9,17 +9,18 @@
 add_executable(plovik_page app/web_main.cc)
 target_link_libraries(plovik_page PRIVATE plovik_core)
 # One module made by createPlovik() (its globals none of the page's), for a worker only, with no
-# file system of emscripten's own, no eval, and memory of a fixed size; the page hands it the
-# wasm's bytes itself (web/worker.js), so that it never fetches them. The run waits for the
-# log's bytes, which the browser reads asynchronously (host/web.cc, fetch_page_file), through
-# Asyncify: only the functions that can reach that wait through direct calls are rewritten
-# for it (ASYNCIFY_IGNORE_INDIRECT: the reads are reached by no call through a pointer), which
-# keeps the wasm an eighth larger, not half as large again.
+# file system of emscripten's own, no eval, and memory of a fixed size, whose entry points are the
+# page's run and the log's history (app/web_main.cc); the page hands it the wasm's bytes itself
+# (web/worker.js), so that it never fetches them. Each waits for the log's bytes, which the
+# browser reads asynchronously (host/web.cc, fetch_page_file), through Asyncify: only the
+# functions that can reach that wait through direct calls are rewritten for it
+# (ASYNCIFY_IGNORE_INDIRECT: the reads are reached by no call through a pointer), which keeps the
+# wasm an eighth larger, not half as large again.
 target_link_options(plovik_page PRIVATE
   -sMODULARIZE=1 -sEXPORT_NAME=createPlovik -sENVIRONMENT=worker -sFILESYSTEM=0
   -sDYNAMIC_EXECUTION=0 -sMALLOC=emmalloc
   -sINITIAL_MEMORY=1048576 -sTOTAL_STACK=131072 -sALLOW_MEMORY_GROWTH=0
-  -sEXPORTED_FUNCTIONS=_plovik_page_run -sEXPORTED_RUNTIME_METHODS=ccall
+  -sEXPORTED_FUNCTIONS=_plovik_page_run,_plovik_page_history -sEXPORTED_RUNTIME_METHODS=ccall
   -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT)
 # emscripten's linker runs its JavaScript tools on node, which must find their modules (acorn)
 # where Debian puts them: Debian's own node looks there, other builds of node need NODE_PATH.

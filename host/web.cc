@@ -45,6 +45,15 @@ EM_JS(void, file_written, (const char* name, int name_size, const char* bytes, i
   Module.fileWritten(HEAPU8.slice(name, name + name_size), HEAPU8.slice(bytes, bytes + size));
 });
 
+// Hands the page the log's history: its CSV and the notes. Counts are doubles, exact to 2^53.
+EM_JS(void, history_made, (const char* csv, int size, int unreadable, double no_month,
+                           double other_years, int years_kept), {
+  Module.historyMade(HEAPU8.slice(csv, csv + size), {
+    unreadable: unreadable !== 0, noMonth: no_month, otherYears: other_years,
+    yearsKept: years_kept,
+  });
+});
+
 // A file of the page's folder: the page's own, read through read_page_file, or bytes held here.
 struct FolderFile {
   std::string name;
@@ -147,6 +156,13 @@ int show(const Output& output, int status, std::string_view) {
   }
   console_printed(shown.data(), static_cast<int>(shown.size()));
   return status;
+}
+
+void show_history(std::string_view csv, const HistoryNotes& notes) {
+  history_made(csv.data(), static_cast<int>(csv.size()), notes.unreadable ? 1 : 0,
+               static_cast<double>(notes.records_of_no_month),
+               static_cast<double>(notes.records_of_other_years),
+               static_cast<int>(notes.years_kept));
 }
 
 }  // namespace host

@@ -8,9 +8,13 @@
 // which does not exist. A file of the page's is read in slices as the reader asks for them
 // (web/worker.js, read_page_file), never whole; what replace_file writes is kept in the folder and
 // handed to the page (web/worker.js, file_written), which offers it for download. What a run
-// prints is handed to the page whole at its end (host::show; web/worker.js, console_printed).
+// prints is handed to the page whole at its end (host::show; web/worker.js, console_printed), and
+// the log's history that the page's entry point makes, its CSV and what it left out, at the end of
+// the walk that made it (host::show_history; web/worker.js, history_made).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,5 +27,18 @@ void clear_folder();
 void add_page_file(std::string_view name, int page_file);
 // A file whose bytes are held here.
 void add_held_file(std::string_view name, std::string_view bytes);
+
+// What the page says of the log's history beside its CSV: whether the log could be read to the
+// history's end, how many records went into no month (their month outside 1 to 12) and into no
+// year (past the years kept), and how many years are kept at most.
+struct HistoryNotes {
+  bool unreadable = false;
+  std::uint64_t records_of_no_month = 0;
+  std::uint64_t records_of_other_years = 0;
+  std::size_t years_kept = 0;
+};
+// Hands the page the log's history: its CSV's bytes (none when the log could not be read), and
+// the notes.
+void show_history(std::string_view csv, const HistoryNotes& notes);
 
 }  // namespace host

@@ -1,6 +1,7 @@
 // Makes plovik.html, one self-contained page: web/plovik.html with its style (web/page.css), its
 // scripts (web/start.js, which starts the worker, and web/page.js) and the worker's script inside
-// it. The worker's script is the WebAssembly (base64), the build's module (createPlovik) and
+// it. The worker's script is the WebAssembly (a string of a character a byte), the build's module
+// (createPlovik) and
 // web/worker.js. The page's Content-Security-Policy forbids every connection, and allows only the
 // styles and the scripts inside the page (by their hashes), the worker made from the page's own
 // text, and WebAssembly.
@@ -25,7 +26,14 @@ const style = read('page.css');
 const noscriptStyle = '#waiting { display: none; }';
 const start = uncommented(read('start.js'));
 const script = uncommented(read('page.js'));
-const worker = 'const plovikWasm = \'' + fs.readFileSync(moduleWasm).toString('base64') + '\';\n' +
+// The WebAssembly in a JavaScript string, each byte the character of its code (U+0000 to U+00FF):
+// gzipped, as servers send the page, a fifth smaller than in base64. Escaped: the string's quote
+// and backslash, CR and LF, NUL (which HTML makes U+FFFD), and '<', which could end the script
+// early or change how it is read.
+const ESCAPES = { 0x00: '\\x00', 0x0a: '\\n', 0x0d: '\\r', 0x27: "\\'", 0x3c: '\\x3c',
+  0x5c: '\\\\' };
+const wasmString = bytes => Array.from(bytes, b => ESCAPES[b] || String.fromCharCode(b)).join('');
+const worker = 'const plovikWasm = \'' + wasmString(fs.readFileSync(moduleWasm)) + '\';\n' +
   fs.readFileSync(moduleJs, 'utf8') + '\n' + uncommented(read('worker.js'));
 
 // Text inside a <script> or <style> element ends at its first "</script" or "</style", and an

@@ -1,9 +1,11 @@
 // The page: the log chosen or dropped, the month, the summary; each new log or month runs plovik
 // in the worker (started by web/start.js) and shows what it printed as the console shows it, in
-// its colours. Nothing leaves the page. The page reads the log for the worker, a window at a time
-// as the run asks and one window ahead (serve, below): in Safari's engine only the page may read a
-// file opened from disk. The newest choice wins: a run still going when the log or the month
-// changes is ended with its worker, and a fresh worker runs the new choice.
+// its colours; each new log is then read once more for its history, every year and month that it
+// holds, shown under the report as a chart and a table (年月ごとの一覧). Nothing leaves the page.
+// The page reads the log for the worker, a window at a time as the run asks and one window ahead
+// (serve, below): in Safari's engine only the page may read a file opened from disk. The newest
+// choice wins: a run still going when the log or the month changes is ended with its worker, and
+// a fresh worker runs the new choice, its history too.
 'use strict';
 (() => {
   const $ = id => document.getElementById(id);
@@ -17,8 +19,12 @@
   const drop = $('drop');
   const monthChoice = $('month');
   const summaryChoice = $('summary');
+  const historyView = $('history-view');
+  const figureChoice = $('figure');
+  const csv = $('csv');
   const decoder = new TextDecoder('shift_jis');  // the console's code page 932
-  const bytes = n => n.toLocaleString('ja-JP');
+  // 1,234: one formatter for every number, since a formatter is costly to make
+  const grouped = new Intl.NumberFormat('ja-JP').format;
 
   // The last report shown, as the page shows it: its log (`chosen`: the file, and how it was
   // picked from what was dropped), its month, when it was shown, `result` what the worker said,
@@ -30,10 +36,19 @@
     chosen: null, month: '', at: null, result: null, text: '', note: '', saveUrl: null, phase: '',
   };
   window.plovik = shown;
+  // The log's history as the page shows it: its log (`chosen`), when it was made, what the worker
+  // said (`result`: the CSV's bytes and what it left out), the rows read from the CSV, and
+  // `phase`: making, shown, stopped or failed. The tests read it, and
+  // document.body.dataset.histories, the last history shown.
+  const made = { chosen: null, at: null, result: null, rows: [], phase: '', csvUrl: null };
+  shown.history = made;
   let chosen = null;  // the log that the next run reads: { file, from (how it was picked) }
   let start;
   let lastId = 0;
-  let current = null;  // the run in progress: { id, chosen, month, read, source, ... }
+  let lastHistory = 0;
+  // The run in progress: { id, stage (report, or history), chosen, month, read, source, ... }.
+  // A report's run of a new log goes on to its history (andHistory).
+  let current = null;
 
   const say = text => {
     note.textContent = text;
@@ -89,7 +104,8 @@
       if (message.read) serve(worker, message.read);
       else if (message.failed) broke(message.failed, message.noWasm, message.id !== undefined);
       else if (message.id !== undefined && current && message.id === current.id) {
-        finish(current, message);
+        if (current.stage === 'history') finishHistory(current, message);
+        else finish(current, message);
       }
     });
     worker.addEventListener('error', event => {
@@ -103,6 +119,10 @@
     const run = current;
     current = null;
     if (run) stopProgress(run);
+    if (run && run.stage === 'history') {
+      made.phase = document.body.dataset.history = 'failed';
+      showHistory();
+    }
     cannotRun(why, noWasm, !started);
     if (started) {
       start.worker.terminate();
@@ -232,6 +252,9 @@
   // "MOSDAK.TEL の 5月", "MOSDAK.TEL の今月（5月）"
   const whatShown = (name, month) => name + ' の' + (/^\d/.test(month) ? ' ' : '') + month;
 
+  // A run's reading of the log for the worker (serve, fill).
+  const newSource = file => ({ file, reader: null, at: -1, ahead: null, spare: [] });
+
   function startRun() {
     const now = new Date();  // read at each run, as the program reads the clock
     nameThisMonth(now);
@@ -244,13 +267,15 @@
     const id = ++lastId;
     const file = chosen.file;
     const run = current = {
-      id, chosen, month: monthChoice.value, now, askedAt: performance.now(), read: 0,
-      source: { file, reader: null, at: -1, ahead: null, spare: [] },
-      unreadable: false, looksLikeLog: undefined, timer: 0,
+      id, stage: 'report', chosen, month: monthChoice.value, now, askedAt: performance.now(),
+      read: 0, source: newSource(file), unreadable: false, looksLikeLog: undefined, timer: 0,
+      andHistory: made.chosen !== chosen || made.phase === 'making',
     };
-    // The report shown is the last choice's: dimmed at once, until this run's is there.
+    // The report shown is the last choice's: dimmed at once, until this run's is there; so is the
+    // history, when this run makes another.
     report.classList.add('stale');
     report.setAttribute('aria-busy', 'true');
+    if (run.andHistory) dimHistory(true);
     warning.hidden = true;
     save.hidden = true;
     copy.disabled = true;
@@ -261,16 +286,39 @@
       id, size: file.size, argument: run.month === '' ? null : run.month,
       month: now.getMonth() + 1, day: now.getDate(), summary: true,
     });
-    // A run that takes a while shows how far it has read, with a stop.
+    showProgress(run, '読んでいます…');
+  }
+
+  // The history of the log that `chosen` names, read afresh: after the report of a new log, or
+  // asked for again (一覧を作る) after it was stopped.
+  function startHistory(of, now, looksLikeLog, source) {
+    const run = current = {
+      id: 'h' + ++lastHistory, stage: 'history', chosen: of, now, askedAt: performance.now(),
+      read: 0, source: source || newSource(of.file), unreadable: false, looksLikeLog, timer: 0,
+    };
+    if (made.csvUrl) URL.revokeObjectURL(made.csvUrl);
+    Object.assign(made, { chosen: of, at: now, result: null, rows: [], phase: 'making',
+      csvUrl: null });
+    document.body.dataset.history = 'making';
+    showHistory();
+    start.worker.postMessage({ id: run.id, history: true });
+    showProgress(run, '年月ごとの一覧を作っています…');
+    return run;
+  }
+
+  // A run that takes a while shows how far it has read, with a stop.
+  function showProgress(run, saying) {
+    const file = run.chosen.file;
     run.timer = setTimeout(() => {
       if (current !== run) return;
-      say(run.looksLikeLog === false ? '⚠ 読んでいます…（下に注意があります）' : '読んでいます…');
+      say(run.looksLikeLog === false ? '⚠ ' + saying + '（下に注意があります）' : saying);
       $('progress').hidden = false;
       const bar = $('bar');
       bar.max = Math.max(file.size, 1);
       const update = () => {
         bar.value = Math.min(run.read, file.size);
-        const done = bytes(Math.min(run.read, file.size)) + ' / ' + bytes(file.size) + ' バイト';
+        const done = grouped(Math.min(run.read, file.size)) + ' / ' + grouped(file.size) +
+          ' バイト';
         bar.setAttribute('aria-valuetext', done);
         $('done').textContent = done;
       };
@@ -339,6 +387,7 @@
     view.hidden = !shown.result;
     report.classList.remove('stale');
     report.removeAttribute('aria-busy');
+    dimHistory(false);
     copy.disabled = !shown.result;
     warning.textContent = shown.note;
     warning.hidden = !shown.note;
@@ -351,10 +400,11 @@
   }
 
   // plovik.dat offered beside the report while the summary is asked for, as the program writes it
-  // with plovik.cfg: at once, since every run writes it.
+  // with plovik.cfg: at once, since every run writes it (while its history is made too).
   function offerSummary() {
     const written = shown.result && shown.result.written;
-    const offered = summaryChoice.checked && Boolean(written) && !current;
+    const offered = summaryChoice.checked && Boolean(written) &&
+      (!current || current.stage === 'history');
     if (offered && !shown.saveUrl) {
       shown.saveUrl = URL.createObjectURL(
         new Blob([written.bytes], { type: 'application/octet-stream' }));
@@ -368,7 +418,7 @@
   // The chooser names the log shown (or the one being read), with its size.
   function label(file, from) {
     $('chosen').textContent = file
-      ? file.name + '（' + bytes(file.size) + ' バイト）' + (from ? '　' + from : '')
+      ? file.name + '（' + grouped(file.size) + ' バイト）' + (from ? '　' + from : '')
       : 'ここに MOSDAK.TEL をドロップ';
     try {
       const files = new DataTransfer();
@@ -397,6 +447,236 @@
     result.shownMs = result.shownAt - run.askedAt;
     phase('shown');
     document.body.dataset.runs = String(result.id);
+    if (run.unreadable && (run.andHistory || made.chosen === run.chosen)) {
+      // The log cannot be read on: its history cannot be made either, and one made before is of
+      // the log as it was.
+      if (made.csvUrl) URL.revokeObjectURL(made.csvUrl);
+      Object.assign(made, { chosen: run.chosen, at: run.now, result: null, rows: [],
+        phase: 'failed', csvUrl: null });
+      document.body.dataset.history = 'failed';
+      showHistory();
+      return;
+    }
+    if (!run.andHistory) return;
+    startHistory(run.chosen, run.now, run.looksLikeLog, run.source).said = note.textContent;
+  }
+
+  // ---- The history ----------------------------------------------------------------------------
+
+  // The five figures of a month, in the CSV's order after its year and month.
+  const FIGURES = [['通話料金', '円'], ['通話時間', '分'], ['課金', '円'], ['ログイン回数', '回'],
+    ['早朝ログイン回数', '回']];
+
+  // The rows of the history's CSV (UTF-8, a byte-order mark, CR LF, a header line): each
+  // { year, month, figures: [the five] }, in the CSV's order, which is the years' and months'.
+  function rowsOf(bytes) {
+    const lines = new TextDecoder('utf-8').decode(bytes).split('\r\n').slice(1);
+    return lines.filter(line => line !== '').map(line => {
+      const [year, month, ...figures] = line.split(',').map(Number);
+      return { year, month, figures };
+    });
+  }
+
+  function finishHistory(run, message) {
+    current = null;
+    stopProgress(run);
+    const failed = message.status !== 0 || !message.history || message.history.unreadable;
+    const result = Object.assign({ ms: message.ms }, message.history);
+    Object.assign(made, {
+      result, rows: failed ? [] : rowsOf(result.csv), phase: failed ? 'failed' : 'shown',
+    });
+    if (!failed) {
+      made.csvUrl = URL.createObjectURL(new Blob([result.csv], { type: 'text/csv' }));
+    }
+    showHistory();
+    // What the status line said of the report, now with the history.
+    if (run.said !== undefined && note.textContent === run.said && !failed) {
+      say(run.said + '年月ごとの一覧も作りました。');
+    } else if (failed) {
+      say('⚠ ' + run.chosen.file.name + ' を読めなかったため、年月ごとの一覧を作れませんでした。');
+    }
+    result.shownAt = performance.now();
+    result.shownMs = result.shownAt - run.askedAt;  // since the history was asked for
+    document.body.dataset.history = made.phase;
+    document.body.dataset.histories = run.id.slice(1);
+  }
+
+  // The history dimmed while a run makes another, as the report is.
+  function dimHistory(on) {
+    historyView.classList.toggle('stale', on);
+    if (on) historyView.setAttribute('aria-busy', 'true');
+    else historyView.removeAttribute('aria-busy');
+  }
+
+  const yearMonth = row => row.year + '年' + row.month + '月';
+  const figureText = (value, f) => grouped(value) + FIGURES[f][1];
+
+  // The history as it is now: its log and the months it spans, what it left out, the chart and
+  // the table, the CSV offered; or why there is none.
+  function showHistory() {
+    historyView.hidden = !made.chosen;
+    if (!made.chosen) return;
+    const rows = made.rows;
+    const { file } = made.chosen;
+    const spans = rows.length ? '、' + yearMonth(rows[0]) + '〜' + yearMonth(rows[rows.length - 1]) +
+      '（' + rows.length + 'か月）' : '';
+    $('history-heading').textContent = file.name + spans;
+    const stateText = {
+      making: '年月ごとの一覧を作っています…',
+      stopped: '中止したため、一覧はありません。「一覧を作る」で作り直せます。',
+      failed: file.name + ' を読めなかったため、一覧はありません。選んだあとで変わったときは、' +
+        'もう一度選んでください。',
+      shown: rows.length ? '' : file.name + ' には、年と月の読める記録がありません。',
+    }[made.phase] || '';
+    $('history-state').textContent = stateText;
+    $('history-state').hidden = !stateText;
+    $('make').hidden = made.phase !== 'stopped';
+    // What the history left out.
+    const r = made.result;
+    const left = [];
+    if (made.phase === 'shown' && r.noMonth > 0) {
+      left.push('月の欄が 1〜12 でない記録が ' + grouped(r.noMonth) + ' 件あり、一覧には入っていません。');
+    }
+    if (made.phase === 'shown' && r.otherYears > 0) {
+      left.push('一覧はログに出てくる順に ' + r.yearsKept + ' 年分までです。それより後に出てきた年の記録 ' +
+        grouped(r.otherYears) + ' 件は入っていません。');
+    }
+    $('history-note').textContent = left.length ? '⚠ 注意：' + left.join('') : '';
+    $('history-note').hidden = !left.length;
+    const any = made.phase === 'shown' && rows.length > 0;
+    $('history-shown').hidden = !any;
+    csv.hidden = !any;
+    if (any) {
+      csv.href = made.csvUrl;
+      csv.download = file.name.replace(/\.[^.]*$/, '') + '-年月ごとの一覧.csv';
+    }
+    figureChoice.disabled = !any;
+    if (made.tabled !== made.result) {
+      table();
+      made.tabled = made.result;
+    }
+    drawChart();
+  }
+
+  // The table: each month's five figures, chronologically, each year's total after its months.
+  function table() {
+    const t = $('history-table');
+    for (const body of Array.from(t.tBodies)) body.remove();
+    const cell = (tag, text, scope) => {
+      const c = document.createElement(tag);
+      c.textContent = text;
+      if (scope) c.scope = scope;
+      return c;
+    };
+    // A line's head is its year and month; on a narrow screen the year is shown on a line of its
+    // own above its months instead (.year-line), and kept on every line for those who hear it.
+    const line = (head, figures, kind) => {
+      const tr = document.createElement('tr');
+      if (kind) tr.className = kind;
+      const th = cell('th', '', 'row');
+      const year = document.createElement('span');
+      year.className = 'year';
+      [year.textContent, th.textContent] = head;
+      th.prepend(year);
+      tr.append(th, ...figures.map(v => cell('td', grouped(v))));
+      return tr;
+    };
+    let body = null;
+    let sums = null;
+    const close = year => {
+      body.append(line([year + '年', ' 計'], sums, 'total'));
+      t.append(body);
+    };
+    made.rows.forEach((row, i) => {
+      if (!body || made.rows[i - 1].year !== row.year) {
+        if (body) close(made.rows[i - 1].year);
+        body = document.createElement('tbody');
+        const yearLine = document.createElement('tr');
+        yearLine.className = 'year-line';
+        yearLine.setAttribute('aria-hidden', 'true');
+        const th = cell('th', row.year + '年');
+        th.colSpan = 6;
+        yearLine.append(th);
+        body.append(yearLine);
+        sums = [0, 0, 0, 0, 0];
+      }
+      body.append(line([row.year + '年', row.month + '月'], row.figures, ''));
+      row.figures.forEach((v, f) => { sums[f] += v; });
+    });
+    if (body) close(made.rows[made.rows.length - 1].year);
+  }
+
+  // A step of 1, 2 or 5 times a power of ten, the nearest above `rough`.
+  function niceStep(rough) {
+    const power = 10 ** Math.floor(Math.log10(rough));
+    return [1, 2, 5, 10].map(m => m * power).find(step => step >= rough);
+  }
+
+  // The chart: a bar for each month of the figure chosen, in plain SVG, drawn to the width of its
+  // place (again when that changes, so that its text keeps its size), each year twelve places of
+  // which its months fill theirs, the axis in the figure's unit.
+  const SVG = 'http://www.w3.org/2000/svg';
+  function drawChart() {
+    const figure = $('chart');
+    const old = figure.querySelector('svg');
+    if (old) old.remove();
+    const f = Number(figureChoice.value);
+    $('chart-title').textContent = '月ごとの' + FIGURES[f][0] + '（' + FIGURES[f][1] + '）';
+    const rows = made.rows;
+    if (!rows.length || $('history-shown').hidden) return;
+    const svg = document.createElementNS(SVG, 'svg');
+    const add = (parent, tag, attributes, text) => {
+      const e = document.createElementNS(SVG, tag);
+      for (const [name, value] of Object.entries(attributes)) e.setAttribute(name, value);
+      if (text !== undefined) e.textContent = text;
+      parent.append(e);
+      return e;
+    };
+    const width = Math.max(Math.floor(figure.clientWidth), 240);
+    const height = 220;
+    const values = rows.map(row => row.figures[f]);
+    const most = Math.max(0, ...values);
+    const least = Math.min(0, ...values);
+    const step = niceStep((most - least) / 4 || 1);
+    const top = Math.max(Math.ceil(most / step), least === most ? 1 : 0) * step;
+    const bottom = Math.floor(least / step) * step;
+    const ticks = [];
+    for (let v = bottom; v <= top; v += step) ticks.push(v);
+    // The axis' labels in 12 px digits, about 7 px each.
+    const left = 10 + 7 * Math.max(...ticks.map(v => grouped(v).length));
+    const [right, above, below] = [6, 20, 30];
+    const plot = { x: left, y: above, w: width - left - right, h: height - above - below };
+    const y = v => plot.y + (top - v) / (top - bottom) * plot.h;
+    const years = [...new Set(rows.map(row => row.year))];
+    const place = plot.w / (years.length * 12);
+    svg.setAttribute('viewBox', `0 0 ${width} ${height}`);
+    svg.setAttribute('width', '100%');
+    svg.setAttribute('role', 'img');
+    svg.setAttribute('aria-label', $('chart-title').textContent + 'の棒グラフ。数字は下の表にあります。');
+    add(svg, 'text', { x: 0, y: 12, class: 'unit' }, FIGURES[f][1]);
+    for (const v of ticks) {
+      add(svg, 'line', { x1: plot.x, x2: plot.x + plot.w, y1: y(v), y2: y(v),
+        class: v === 0 ? 'zero' : 'grid' });
+      add(svg, 'text', { x: plot.x - 4, y: y(v) + 4, 'text-anchor': 'end' }, grouped(v));
+    }
+    // A year's label where it has room, "1996" about 30 px: every year, or every second...
+    const every = Math.ceil(34 / (12 * place));
+    years.forEach((year, i) => {
+      const x = plot.x + i * 12 * place;
+      add(svg, 'line', { x1: x, x2: x, y1: plot.y, y2: plot.y + plot.h + 4, class: 'grid' });
+      if (i % every === 0) add(svg, 'text', { x: x + 2, y: height - 10 }, String(year));
+    });
+    const at = new Map(years.map((year, i) => [year, i]));
+    rows.forEach((row, i) => {
+      const v = values[i];
+      const x = plot.x + (at.get(row.year) * 12 + row.month - 1) * place;
+      const bar = add(svg, 'rect', {
+        x: x + place * 0.15, width: Math.max(place * 0.7, 0.5), y: Math.min(y(v), y(0)),
+        height: Math.abs(y(v) - y(0)), class: 'bar', 'data-value': v,
+      });
+      add(bar, 'title', {}, yearMonth(row) + ' ' + figureText(v, f));
+    });
+    figure.append(svg);
   }
 
   // ---- The controls ---------------------------------------------------------------------------
@@ -478,8 +758,18 @@
     offerSummary();
   });
   // 中止: the run ended, and the last report back, with its log and its month; the focus on the
-  // chooser.
+  // chooser. While the history is made, the report stays, and the history is said to be stopped,
+  // with a button that makes it again.
   $('stop').addEventListener('click', () => {
+    if (current && current.stage === 'history') {
+      end();
+      Object.assign(made, { phase: 'stopped' });
+      document.body.dataset.history = 'stopped';
+      showHistory();
+      say('年月ごとの一覧を作るのを中止しました。');
+      input.focus();
+      return;
+    }
     end();
     chosen = shown.chosen;
     label(chosen && chosen.file, chosen && chosen.from);
@@ -492,6 +782,24 @@
       : '中止しました。');
     input.focus();
   });
+  $('make').addEventListener('click', () => {
+    if (!shown.chosen) return;
+    end();
+    chosen = shown.chosen;
+    startHistory(shown.chosen, new Date(), undefined, null);
+  });
+  figureChoice.addEventListener('change', () => {
+    kept.set('figure', figureChoice.value);
+    drawChart();
+  });
+  // The chart drawn again to the width of its place when that changes.
+  let drawn = 0;
+  new ResizeObserver(() => {
+    const width = $('chart').clientWidth;
+    if (width === drawn) return;
+    drawn = width;
+    drawChart();
+  }).observe($('chart'));
   copy.addEventListener('click', async () => {
     say('');
     let copied = true;
@@ -539,6 +847,10 @@
     monthChoice.value = month;
   }
   summaryChoice.checked = kept.get('summary') === '1';
+  const figure = kept.get('figure');
+  if (figure !== null && Array.from(figureChoice.options, o => o.value).includes(figure)) {
+    figureChoice.value = figure;
+  }
   begin(window.plovikStart);
   nameThisMonth(new Date());
 })();

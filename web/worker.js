@@ -7,17 +7,20 @@
 // (emscripten's Asyncify), so a log of any size is read a window at a time, never whole.
 // Messages:
 //   in:  { id, size (the log's, or -1 for none), argument (the month's text, or null), month,
-//          day, summary }, one run, and { filled: { buffer, n, end, failed } }, a window of n
-//          bytes from the position asked, `end` when the log ends there, `failed` when it could
-//          not be read
+//          day, summary }, one run; { id, history: true }, the log's history; and
+//          { filled: { buffer, n, end, failed } }, a window of n bytes from the position asked,
+//          `end` when the log ends there, `failed` when it could not be read
 //   out: { read: { position, buffers } }, the next window asked of the page, from `position`,
 //        with the buffers of the windows let go, for the page to read into again; then
 //        { id, status, printed (the console's bytes), written ({ name, bytes } or null), ms }
+//        after a run, or { id, status, history: { csv (its bytes), unreadable, noMonth,
+//        otherYears, yearsKept }, ms } after a history
 // and { ready: true } once the WebAssembly is ready, or { failed, noWasm } when it could not
 // start.
 'use strict';
 let printed = new Uint8Array(0);
 let written = null;
+let history = null;
 
 // The windows held: one, or two that follow each other in the file, the later last; each
 // { start, length, atEnd (the log ends at its end), failed (the page could not read on: the file
@@ -75,8 +78,9 @@ const started = (async () => {
   if (typeof WebAssembly !== 'object') {
     throw Object.assign(new Error('WebAssembly'), { noWasm: true });
   }
-  // The WebAssembly, from the base64 that the page holds (plovikWasm, put before the module).
-  const wasmText = atob(plovikWasm);
+  // The WebAssembly, from the string that the page holds, a character a byte (plovikWasm, put
+  // before the module).
+  const wasmText = plovikWasm;
   const wasmBinary = new Uint8Array(wasmText.length);
   for (let i = 0; i < wasmText.length; i++) wasmBinary[i] = wasmText.charCodeAt(i);
   return createPlovik({
@@ -89,30 +93,40 @@ const started = (async () => {
     fileWritten(name, bytes) {
       written = { name: new TextDecoder().decode(name), bytes };
     },
+    historyMade(csv, notes) {
+      history = { csv, ...notes };
+    },
   });
 })();
 started.then(() => postMessage({ ready: true }),
   error => postMessage({ failed: String(error), noWasm: Boolean(error.noWasm) }));
 
+// A run, or the log's history: each reads the log afresh, as a run of the program does.
 async function runOnce(job) {
   const plovik = await started;
-  // Each run reads the log afresh, as a run of the program does.
   spare = spare.concat(windows.map(w => w.bytes.buffer));
   windows = [];
   printed = new Uint8Array(0);
   written = null;
+  history = null;
   const start = performance.now();
   let status;
   try {
-    status = await plovik.ccall('plovik_page_run', 'number',
-      ['number', 'string', 'number', 'number', 'number'],
-      [job.size >= 0 ? 0 : -1, job.argument, job.month, job.day, job.summary ? 1 : 0],
-      { async: true });
+    status = job.history
+      ? await plovik.ccall('plovik_page_history', 'number', ['number'], [0], { async: true })
+      : await plovik.ccall('plovik_page_run', 'number',
+        ['number', 'string', 'number', 'number', 'number'],
+        [job.size >= 0 ? 0 : -1, job.argument, job.month, job.day, job.summary ? 1 : 0],
+        { async: true });
   } catch (error) {
     postMessage({ id: job.id, failed: String(error) });
     return;
   }
   const ms = performance.now() - start;
+  if (job.history) {
+    postMessage({ id: job.id, status, history, ms }, [history.csv.buffer]);
+    return;
+  }
   const transfer = [printed.buffer];
   if (written) transfer.push(written.bytes.buffer);
   postMessage({ id: job.id, status, printed, written, ms }, transfer);

@@ -4,12 +4,13 @@
 // width wrapped with the rest of it indented, lines whole where they fit, a Japanese font that
 // draws 通 in two columns); what the page says of the file (changed since it was chosen, several
 // files dropped, a file that is no log, said while the run goes on), 中止 (the last report back,
-// the focus on the chooser), a page without WebAssembly, the month and the summary kept for the
-// next visit, and the progress bar's name and value. In chromium besides: the print, through
-// chromium's PDF; a folder dropped; the accessibility tree; the page with scripts off; the newest
-// choice winning during a long run and month after month on a million records; the chooser
-// opened from the drop area; a copy that failed; controls for a finger and the contrast of the
-// text, light and dark.
+// the focus on the chooser), a page without WebAssembly, the month, the summary and the chart's
+// figure kept for the next visit, and the progress bar's name and value. In chromium and Firefox,
+// the print, through their PDF (the report, then its history). In chromium besides: a folder
+// dropped; the accessibility tree; the page with scripts off; the newest choice winning during a
+// long run, its history stopped and made again, and month after month on a million records; the
+// chooser opened from the drop area; a copy that failed; controls for a finger and the contrast
+// of the text, light and dark.
 // web/test/test.js runs it: prepare() once, then inEngine() in each engine.
 'use strict';
 const fs = require('fs');
@@ -18,7 +19,7 @@ const { spawnSync } = require('child_process');
 const browser = require('./browser');
 const {
   env, sleep, check, MAY, runNative, plainText, differences, sampleLog, bigLog, PHONES, TABLET,
-  DESKTOP,
+  DESKTOP, historyNative, historyDifferences, tableFor,
 } = require('./common');
 
 const files = {};
@@ -51,7 +52,7 @@ function prepare() {
 const same = (result, log, month) => differences(result, runNative(log, month));
 
 // What the page shows of the last choice: where it is, its status line, the note above the
-// report, whether the progress is shown, the runs shown so far, the focus.
+// report, whether the progress is shown, the runs shown so far, the focus, the history's phase.
 const state = page => page.evaluate(() => ({
   phase: document.body.dataset.phase,
   status: document.getElementById('note').textContent,
@@ -66,6 +67,7 @@ const state = page => page.evaluate(() => ({
   month: document.getElementById('month').value,
   focus: document.activeElement && document.activeElement.id,
   runs: Number(document.body.dataset.runs || 0),
+  history: document.body.dataset.history,
 }));
 
 async function opened(t, viewport) {
@@ -225,6 +227,8 @@ async function theFile(t) {
             problems.push('noted, but printed ' +
               JSON.stringify(plainText(Buffer.from(result.printed))));
           }
+          // (nor the history of the log as it was)
+          if (now.history !== 'failed') problems.push('noted, but the history is ' + now.history);
         } else {
           const fresh = differences(result, runNative(log, '6'));
           if (fresh.length) {
@@ -304,28 +308,36 @@ async function theFile(t) {
     await page.close();
   }
 
-  // The month and the summary choice, kept for the next visit; nothing of the log.
-  await check(label + 'the month and the summary choice kept for the next visit', async () => {
+  // The month, the summary choice and the history's figure, kept for the next visit; nothing of
+  // the log.
+  await check(label + "the month, the summary choice and the chart's figure kept for the next " +
+    'visit', async () => {
     const first = await opened(t);
     await browser.selectMonth(first, '7');
     await browser.setSummary(first, true);
+    await first.select('#figure', '2');
     await first.close();
     const next = await browser.open(t.browser, t.urlOf('file://', '/plovik.html'));
     try {
       const kept = await next.evaluate(() => ({
         month: document.getElementById('month').value,
         summary: document.getElementById('summary').checked,
+        figure: document.getElementById('figure').value,
         keys: Object.keys(localStorage).sort(),
       }));
       const problems = [];
-      if (kept.month !== '7' || !kept.summary) problems.push('kept: ' + JSON.stringify(kept));
-      if (kept.keys.some(key => !['plovik.month', 'plovik.summary'].includes(key))) {
+      if (kept.month !== '7' || !kept.summary || kept.figure !== '2') {
+        problems.push('kept: ' + JSON.stringify(kept));
+      }
+      if (kept.keys.some(key => !['plovik.month', 'plovik.summary', 'plovik.figure']
+        .includes(key))) {
         problems.push('stored: ' + kept.keys.join(', '));
       }
       return problems;
     } finally {
       await browser.selectMonth(next, '');
       await browser.setSummary(next, false);
+      await next.select('#figure', '0');
       await next.close();
     }
   });
@@ -353,33 +365,52 @@ async function theFile(t) {
   });
 }
 
-// ---- In chromium alone -------------------------------------------------------------------------
+// ---- The print ---------------------------------------------------------------------------------
 
-// The print: chromium's PDF of the page on A4, read back as text (pdftotext) and drawn
-// (pdftoppm, into SCRATCH, to be looked at). Only the report, under its log, month and date, in
-// colours that print on white.
+// The print: the engine's PDF of the page on A4 (chromium's over CDP, Firefox's over BiDi; WebKit's
+// driver has no command to print), read back as text (pdftotext) and drawn (pdftoppm, into
+// SCRATCH, to be looked at). The report alone on the first page, under its log, month and date,
+// in colours that print on white (chromium, under print media); then the history, from a page of
+// its own: its heading, the note on the report, its chart and its table.
 async function print(t) {
-  await check('chromium file://: the print (A4, through its PDF)', async () => {
+  await check(`${t.engine} file://: the print (A4, through its PDF): the report, then its history`,
+    async () => {
     const page = await opened(t);
     try {
+      const before = await browser.historiesSoFar(page);
       const result = await browser.runAfter(page, () => browser.choose(page, files.sample));
       const problems = same(result, files.sample, '5');
-      const pdf = at('print.pdf');
+      await browser.historySince(page, before);
+      const pdf = at(`print-${t.engine}.pdf`);
       fs.writeFileSync(pdf, await page.pdf({ format: 'A4' }));
-      const text = spawnSync('pdftotext', ['-layout', pdf, '-']).stdout.toString('utf8');
+      const pages = (...range) => spawnSync('pdftotext', ['-layout', ...range, pdf, '-']).stdout
+        .toString('utf8');
+      const text = pages();
       const report = plainText(runNative(files.sample, '5').printed).split('\n')
         .map(line => line.trim()).filter(line => line);
-      const lines = text.split('\n').map(line => line.trim()).filter(line => line);
+      const lines = pages('-f', '1', '-l', '1').split('\n').map(line => line.trim())
+        .filter(line => line);
       if (lines[0] !== 'MOSDAK.TEL の 5月（2026年5月20日に表示）') {
         problems.push('the heading: ' + JSON.stringify(lines[0]));
       }
-      const squeezed = s => s.replace(/\s+/g, '');
+      // (Firefox's PDF gives the banner's half-width middle dots, ･, as ·)
+      const squeezed = s => s.replace(/\s+/g, '').replace(/[･·]/g, '･');
       if (squeezed(lines.slice(1).join('')) !== squeezed(report.join(''))) {
-        problems.push('the print is not the report alone: ' + JSON.stringify(lines).slice(0, 400));
+        problems.push('the first page is not the report alone: ' +
+          JSON.stringify(lines).slice(0, 400));
       }
-      if ((text.match(/\f/g) || []).length !== 1) problems.push('not one page');
+      const history = squeezed(pages('-f', '2'));
+      const table = tableFor(historyNative(files.sample).csv).map(line => line.join(''));
+      for (const want of ['年月ごとの一覧', 'MOSDAK.TEL、1996年1月〜1996年12月（12か月）',
+        '月ごとの通話料金（円）', 'すべての年の5月を合わせた数字', ...table]) {
+        if (!history.includes(squeezed(want))) problems.push('the history lacks ' + want);
+      }
+      if ((text.match(/\f/g) || []).length !== 2) problems.push('not two pages');
       // Drawn: white paper, no console background, and each colour of the report dark enough.
-      spawnSync('pdftoppm', ['-r', '50', '-png', '-singlefile', pdf, at('print')]);
+      spawnSync('pdftoppm', ['-r', '50', '-png', '-singlefile', pdf, at(`print-${t.engine}`)]);
+      spawnSync('pdftoppm', ['-r', '50', '-png', '-f', '2', '-singlefile', pdf,
+        at(`print-${t.engine}-history`)]);
+      if (t.engine !== 'chromium') return problems;
       const colours = await page.$$eval('#report span', spans => spans.map(s => s.className));
       await page.emulateMediaType('print');
       const inks = await page.evaluate(() => {
@@ -409,8 +440,9 @@ async function print(t) {
   });
 }
 
+// ---- In chromium alone -------------------------------------------------------------------------
+
 async function chromiumAlone(t) {
-  await print(t);
   const page = await opened(t);
   const errors = browser.errors(page);
   try {
@@ -516,6 +548,39 @@ async function chromiumAlone(t) {
         if (after.progress) problems.push('the progress still shown');
         console.log(`       (the sample's report ${Date.now() - t0} ms after it was chosen ` +
           'during the run of 2 GiB)');
+        return problems;
+      });
+
+    // The history of a long log, made after its report: its progress and 中止 (the report stays,
+    // and 一覧を作る makes the history again), then a new log chosen while it is made again, whose
+    // report and history come.
+    await check('chromium file://: a long history: its progress, 中止, 一覧を作る, a new choice wins',
+      async () => {
+        const problems = [];
+        const made = () => page.evaluate(() => ({
+          phase: document.body.dataset.history,
+          state: document.getElementById('history-state').textContent,
+          make: !document.getElementById('make').hidden,
+        }));
+        await browser.runAfter(page, () => browser.choose(page, files.big), 120000);
+        await browser.waitFor(page, () => document.body.dataset.history === 'making' &&
+          !document.getElementById('progress').hidden);
+        const during = await state(page);
+        if (!/^年月ごとの一覧を作っています/.test(during.status) || !during.reportShown) {
+          problems.push('while it is made: ' + JSON.stringify(during));
+        }
+        await browser.click(page, '#stop');
+        const [stopped, history] = [await state(page), await made()];
+        if (stopped.status !== '年月ごとの一覧を作るのを中止しました。' || !stopped.reportShown ||
+            stopped.progress || stopped.focus !== 'log' || stopped.runs !== during.runs ||
+            history.phase !== 'stopped' || !history.make || !/中止したため/.test(history.state)) {
+          problems.push('after 中止: ' + JSON.stringify([stopped, history]));
+        }
+        await browser.click(page, '#make');
+        await browser.waitFor(page, () => document.body.dataset.history === 'making');
+        const shown = await browser.historyAfter(page, () => browser.choose(page, files.sample));
+        problems.push(...same(await browser.shownNow(page), files.sample, '5'),
+          ...historyDifferences(shown, historyNative(files.sample)));
         return problems;
       });
 
@@ -632,6 +697,7 @@ async function inEngine(t) {
   files.sample = sampleLog();
   await screens(t);
   await theFile(t);
+  if (t.engine !== 'webkit') await print(t);
   if (t.engine === 'chromium') await chromiumAlone(t);
 }
 

@@ -8,6 +8,10 @@
 //   ENGINE open MS         from opening the page (a new tab) to the report on the sample, given as
 //                          soon as the page has loaded
 //   ENGINE drop:LOG MS     from dropping LOG (month 5) to its report
+//   ENGINE run:LOG MS      that report's run in the worker
+//   ENGINE history:LOG MS  the history that the page makes of LOG after its report, its run in
+//                          the worker
+//   ENGINE shown:LOG MS    from the history asked for to the history shown, its table and chart
 //   ENGINE floor:LOG MS    the engine alone reading LOG as the page reads it for its worker
 //                          (web/test/floor.js), nothing done with the bytes: the floor, as `cat`
 //                          is the native program's
@@ -77,12 +81,22 @@ async function measure(engine, origin) {
     await browser.selectMonth(tab, '5');
     for (const log of [...logs, ...(bigLog ? [bigLog] : [])]) {
       const n = log === bigLog ? bigRuns : runs;
-      const shown = [];
+      const [shown, run, history, historyShown] = [[], [], [], []];
       for (let i = 0; i <= n; i++) {
+        const before = await browser.historiesSoFar(tab);
         const result = await browser.runAfter(tab, () => browser.drop(tab, log), 600000);
-        if (i > 0) shown.push(result.shownMs);
+        const made = await browser.historySince(tab, before, 600000);
+        if (i > 0) {
+          shown.push(result.shownMs);
+          run.push(result.ms);
+          history.push(made.ms);
+          historyShown.push(made.shownMs);
+        }
       }
       out('drop:' + log, median(shown));
+      out('run:' + log, median(run));
+      out('history:' + log, median(history));
+      out('shown:' + log, median(historyShown));
       const times = [];
       let failed = null;
       for (let i = 0; i <= n && failed === null; i++) {

@@ -3,8 +3,9 @@
 // it never downloads a browser of its own), and WebKit, the MiniBrowser of WebKitGTK driven by
 // Debian's WebKitWebDriver (web/test/webdriver.js, which gives the same page methods); the page
 // opened with a clock that the test sets; a log handed to it as a user hands it (the file chooser,
-// or a drop); the run that each change makes, waited for and read back as the page shows it; the
-// summary's download, and the copied text. A case that goes through these runs in every engine.
+// or a drop); the run that each change makes, and the history after a new log's report, waited for
+// and read back as the page shows them; the downloads (the summary, the history's CSV), and the
+// copied text. A case that goes through these runs in every engine.
 //
 // Where the engines differ, and what is done in each:
 //   the clock     set before the page's scripts run (chromium, firefox), or once the page has
@@ -199,6 +200,52 @@ async function runAfter(page, action, timeout = 120000) {
   return shownNow(page);
 }
 
+// The log's history as the page shows it: what the worker gave (its phase, its CSV's bytes, its
+// times), the table (each line's head and figures), the figure chosen and the chart's bars (their
+// values, heights and places on the screen), and how far the page scrolls sideways, if at all.
+function historyNow(page) {
+  return page.evaluate(() => {
+    const h = window.plovik.history;
+    const r = h.result || {};
+    const root = document.documentElement;
+    const wide = document.querySelector('#history-view .wide');
+    return {
+      phase: h.phase,
+      csv: r.csv ? Array.from(r.csv) : null,
+      ms: r.ms,
+      shownMs: r.shownMs,
+      note: document.getElementById('history-note').hidden ? ''
+        : document.getElementById('history-note').textContent,
+      table: Array.from(document.querySelectorAll('#history-table tbody tr:not(.year-line)'),
+        tr => Array.from(tr.cells, cell => cell.textContent)),
+      figure: Number(document.getElementById('figure').value),
+      bars: Array.from(document.querySelectorAll('#chart rect.bar'), rect => {
+        const box = rect.getBoundingClientRect();
+        return { value: Number(rect.getAttribute('data-value')), height: box.height,
+          left: box.left, right: box.right };
+      }),
+      width: root.clientWidth,
+      scrolls: [root.scrollWidth > root.clientWidth ? `the page ${root.scrollWidth} px wide` : '',
+        wide.scrollWidth > wide.clientWidth ? `the table ${wide.scrollWidth} px wide` : '']
+        .filter(s => s).join(', '),
+    };
+  });
+}
+
+const historiesSoFar = page => page.evaluate(() => Number(document.body.dataset.histories || 0));
+// Waits for a history shown after the `before`-th, and gives it.
+async function historySince(page, before, timeout = 120000) {
+  await page.waitForFunction(n => Number(document.body.dataset.histories || 0) > n,
+    { timeout, polling: 5 }, before);
+  return historyNow(page);
+}
+// Does `action` and waits for the history that it makes (after the report of a new log).
+async function historyAfter(page, action, timeout) {
+  const before = await historiesSoFar(page);
+  await action();
+  return historySince(page, before, timeout);
+}
+
 // The log given through the file chooser, emptied first as a click on it empties it.
 async function choose(page, path) {
   await page.$eval('#log', input => {
@@ -233,6 +280,8 @@ async function fileInPage(page, ...paths) {
 // too).
 async function drop(page, ...paths) {
   if (engine(page) === 'chromium') {
+    // (where the mouse can reach it: a download's link may have scrolled the page)
+    await page.$eval('#drop', area => area.scrollIntoView());
     const box = await (await page.$('#drop')).boundingBox();
     const point = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
     const data = { items: [], files: paths, dragOperationsMask: 1 };
@@ -264,25 +313,26 @@ async function setSummary(page, on) {
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
-// Clicks the page's plovik.dat button and gives the file that the browser saved (in webkit, the
-// bytes that the link holds); undefined when the page offers none.
-async function download(page) {
-  if (await page.$eval('#save', a => a.hidden)) return undefined;
+// Clicks the page's link `selector` that saves a file named `want` (plovik.dat, or the history's
+// CSV) and gives the file that the browser saved (in webkit, the bytes that the link holds);
+// undefined when the page offers none.
+async function download(page, selector = '#save', want = 'plovik.dat') {
+  if (await page.$eval(selector, a => a.hidden)) return undefined;
   const { downloads } = stateOf(page);
   if (engine(page) === 'webkit') {
-    const [name, bytes] = await page.$eval('#save', async a => [a.download,
+    const [name, bytes] = await page.$eval(selector, async a => [a.download,
       Array.from(new Uint8Array(await window.plovikTestBlobs.get(a.href).arrayBuffer()))]);
-    if (name !== 'plovik.dat') throw new Error('the link saves ' + name);
+    if (name !== want) throw new Error('the link saves ' + name);
     return Buffer.from(bytes);
   }
   for (const name of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, name));
-  await page.click('#save');
+  await page.click(selector);
   // Saved once it is there under its own name alone (chromium and firefox write a partial file
   // beside it first) and its size holds.
   let size = -1;
   for (const end = Date.now() + 10000; Date.now() < end; await sleep(20)) {
     const saved = fs.readdirSync(downloads);
-    if (saved.length !== 1 || saved[0] !== 'plovik.dat') continue;
+    if (saved.length !== 1 || saved[0] !== want) continue;
     const now = fs.statSync(path.join(downloads, saved[0])).size;
     if (now > 0 && now === size) return fs.readFileSync(path.join(downloads, saved[0]));
     size = now;
@@ -349,7 +399,8 @@ async function view(page, { width, height, coarse = false, dark = false }) {
 }
 
 module.exports = {
-  ENGINES, launch, engine, rootPid, open, setDate, shownNow, runAfter, choose, drop, fileInPage,
+  ENGINES, launch, engine, rootPid, open, setDate, shownNow, runAfter, historyNow, historiesSoFar,
+  historySince, historyAfter, choose, drop, fileInPage,
   selectMonth, setSummary, download, allowClipboard, clipboard,
   errors, evaluate, click, waitFor, chooserOpens, resize, view,
 };

@@ -1,7 +1,7 @@
 // What the page's tests (web/test/compare.js, web/test/behaviour.js) and its benchmark
 // (web/test/bench.js) share: the environment they are given, the cases' outcomes, the native runs
-// that the page is held to, the logs, the static web server on the loopback, and the widths of
-// phones and tablets.
+// and histories that the page is held to, the logs, the static web server on the loopback, and the
+// widths of phones and tablets.
 'use strict';
 process.env.TZ = 'UTC';  // the page's local time and faketime's, the same zone
 const fs = require('fs');
@@ -120,6 +120,98 @@ function differences(page, native, downloaded) {
   return problems;
 }
 
+// ---- The history ------------------------------------------------------------------------------
+
+// The native history of a log (plovik_history): its status and its CSV's bytes, made once for each
+// state of the log and kept, with how long it took.
+const nativeHistories = new Map();
+function historyNative(logPath) {
+  const { size, mtimeMs } = fs.statSync(logPath);
+  const key = JSON.stringify([logPath, size, mtimeMs]);
+  if (!nativeHistories.has(key)) {
+    const t = Date.now();
+    const r = spawnSync(path.resolve(env('HISTORY')), [path.resolve(logPath)],
+      { env: { PATH: process.env.PATH, LANG: 'C' }, maxBuffer: 1 << 24 });
+    nativeHistories.set(key, { status: r.status, csv: r.stdout, ms: Date.now() - t });
+  }
+  return nativeHistories.get(key);
+}
+
+// A number as the page writes it: its digits in groups of three, parted by commas.
+const grouped = n => (n < 0 ? '-' : '') + String(Math.abs(n)).replace(/\B(?=(\d{3})+$)/g, ',');
+
+// The months of a history's CSV: [year, month, ...the five figures], after its byte-order mark and
+// its header line.
+const csvMonths = csv => csv.toString('utf8').replace(/^\ufeff/, '').split('\r\n').slice(1)
+  .filter(line => line !== '').map(line => line.split(',').map(Number));
+
+// What the page's table must show for a CSV: a line for each month, and each year's total after
+// its months, [head, ...the five figures], as the page writes them.
+function tableFor(csv) {
+  const lines = [];
+  let sums = null;
+  const months = csvMonths(csv);
+  months.forEach(([year, month, ...figures], i) => {
+    if (i === 0 || months[i - 1][0] !== year) sums = [0, 0, 0, 0, 0];
+    lines.push([`${year}年${month}月`, ...figures.map(grouped)]);
+    figures.forEach((v, f) => { sums[f] += v; });
+    if (i === months.length - 1 || months[i + 1][0] !== year) {
+      lines.push([`${year}年 計`, ...sums.map(grouped)]);
+    }
+  });
+  return lines;
+}
+
+// What is wrong with the page's chart (web/test/browser.js, historyNow) for the native CSV: a bar
+// for each month, in order, of the figure chosen, each as high as its value makes it, within the
+// screen's width.
+function chartDifferences(page, native) {
+  const want = csvMonths(native.csv).map(m => m[2 + page.figure]);
+  const problems = [];
+  const values = page.bars.map(bar => bar.value);
+  if (JSON.stringify(values) !== JSON.stringify(want)) {
+    problems.push(`${values.length} bars of ${JSON.stringify(values).slice(0, 120)}, ` +
+      `for ${want.length} months of ${JSON.stringify(want).slice(0, 120)}`);
+  }
+  // Each bar's height over its value, the same for all (to the pixel that each may be rounded).
+  const tallest = page.bars.reduce((a, b) => (Math.abs(b.value) > Math.abs(a.value) ? b : a),
+    { value: 0, height: 0 });
+  const scale = tallest.value ? tallest.height / Math.abs(tallest.value) : 0;
+  for (const bar of page.bars) {
+    if (Math.abs(bar.height - Math.abs(bar.value) * scale) > 1) {
+      problems.push(`the bar of ${bar.value} is ${bar.height.toFixed(1)} px high`);
+      break;
+    }
+  }
+  const off = page.bars.filter(bar => bar.left < 0 || bar.right > page.width);
+  if (off.length) problems.push(`${off.length} bars off the screen of ${page.width} px`);
+  if (page.scrolls) problems.push('the page scrolls sideways: ' + page.scrolls);
+  return problems;
+}
+
+// The differences between the page's history (web/test/browser.js, historyNow) and the native
+// one: its CSV, and the one saved from the page (`saved`, when given), byte for byte; its table;
+// its chart.
+function historyDifferences(page, native, saved) {
+  const problems = [];
+  if (native.status !== 0) problems.push('plovik_history gave status ' + native.status);
+  if (page.phase !== 'shown') problems.push('the history is ' + page.phase);
+  const csv = page.csv ? Buffer.from(page.csv) : Buffer.alloc(0);
+  if (!csv.equals(native.csv)) {
+    const shown = bytes => JSON.stringify(bytes.toString()).slice(0, 300);
+    problems.push(`the CSV differs:\n         page:   ${shown(csv)}\n         native: ` +
+      shown(native.csv));
+  }
+  if (saved !== undefined && !saved.equals(native.csv)) problems.push('the saved CSV differs');
+  const want = tableFor(native.csv);
+  if (JSON.stringify(page.table) !== JSON.stringify(want)) {
+    const at = want.findIndex((line, i) => JSON.stringify(line) !== JSON.stringify(page.table[i]));
+    problems.push(`the table differs at its line ${at}: ${JSON.stringify(page.table[at])}, ` +
+      `not ${JSON.stringify(want[at])} (${page.table.length} lines for ${want.length})`);
+  }
+  return problems.concat(chartDifferences(page, native));
+}
+
 // ---- The logs ----------------------------------------------------------------------------------
 
 const sampleLog = () => path.join(env('SOURCE_DIR'), 'examples/MOSDAK.TEL');
@@ -176,5 +268,6 @@ const DESKTOP = [1280, 900];
 
 module.exports = {
   env, sleep, tally, check, MAY, runNative, plainText, shownFor, merged, differences, sampleLog,
-  bigLog, generatedLog, serve, PHONES, TABLET, DESKTOP,
+  bigLog, generatedLog, serve, PHONES, TABLET, DESKTOP, historyNative, historyDifferences,
+  chartDifferences, tableFor,
 };

@@ -11,9 +11,11 @@
 // few months, a summary, a drop, a damaged log; the same log chosen again after it grew; no
 // request made by the page or a worker beyond the page itself and its worker's script, and every
 // fetch refused; from the server, the report copied as text, the page served with the headers
-// that a server may add, and under a server's policy that forbids its scripts. Then logs of 50,000
-// and 1,000,000 records and one past 2 GiB, with the browser's memory above idle while it reads
-// that one (web/test/memory.js), and another log chosen while it does.
+// that a server may add, and under a server's policy that forbids its scripts. The log's history
+// (年月ごとの一覧) held to plovik_history's, on a phone of 390 px: its CSV, saved too, byte for
+// byte, its table, its chart of each figure. Then logs of 50,000 and 1,000,000 records and one
+// past 2 GiB, each report and history held to the native ones, with the browser's memory above
+// idle while it reads that one (web/test/memory.js), and another log chosen while it does.
 // web/test/test.js runs it: prepare() once, then inEngine() in each engine.
 'use strict';
 const fs = require('fs');
@@ -22,6 +24,7 @@ const browser = require('./browser');
 const memory = require('./memory');
 const {
   env, sleep, check, MAY, runNative, plainText, differences, sampleLog, bigLog, generatedLog,
+  historyNative, historyDifferences, chartDifferences,
 } = require('./common');
 
 // ---- The logs ----------------------------------------------------------------------------------
@@ -57,6 +60,7 @@ function makeLogs() {
   generated('chrono', '--records', '5000', '--seed', '7');
   generated('shuffled', '--records', '5000', '--seed', '3', '--shuffle');
   generated('short', '--records', '40', '--from', '1997/03');
+  generated('years', '--years', '5', '--seed', '11', '--from', '1995/04');
   // Damaged, as logs reach users: cut short inside a record; CR LF rewritten to LF; a Ctrl-Z in a
   // record and Ctrl-Z padding; runs of CRs; months written " 5"; random bytes; NUL bytes; 200,000
   // CRs, across the reader's buffer, before the records; and an empty file.
@@ -321,6 +325,43 @@ async function everywhere(t, where) {
   });
 }
 
+// ---- The history -------------------------------------------------------------------------------
+
+// The name of a log's history as the page saves it.
+const csvName = name => path.basename(logs[name]).replace(/\.[^.]*$/, '') + '-年月ごとの一覧.csv';
+
+// On a phone of 390 px, from file://: the history of the sample and of a generated log of several
+// years, its table and its CSV (saved too) held to plovik_history's, and its chart of each of the
+// five figures: a bar a month, each as high as its figure, none off the screen.
+async function histories(t) {
+  const label = `${t.engine} file://: `;
+  const page = await browser.open(t.browser, t.urlOf('file://', '/plovik.html'), [],
+    { width: 390, height: 844 });
+  await browser.setDate(page, MAY);
+  try {
+    for (const [name, via] of [['sample', 'choose'], ['years', 'drop']]) {
+      await check(label + `the history of ${name} at 390 px: the table, the CSV saved, the chart ` +
+        'of each figure', async () => {
+        await page.select('#figure', '0');
+        const shown = await browser.historyAfter(page,
+          () => (via === 'drop' ? browser.drop : browser.choose)(page, logs[name]));
+        const native = historyNative(logs[name]);
+        const problems = historyDifferences(shown, native,
+          await browser.download(page, '#csv', csvName(name)));
+        for (const figure of ['1', '2', '3', '4']) {
+          await page.select('#figure', figure);
+          const drawn = await browser.historyNow(page);
+          problems.push(...chartDifferences(drawn, native).map(p => `figure ${figure}: ${p}`));
+        }
+        return problems;
+      });
+    }
+  } finally {
+    await page.select('#figure', '0');
+    await page.close();
+  }
+}
+
 // ---- The large logs ----------------------------------------------------------------------------
 
 // Above this, the browser's memory on the log past 2 GiB fails the test: twice the aim of 256 MiB
@@ -335,34 +376,54 @@ async function large(t, where) {
   const state = fresh();
   let bigMs = null;
   let used = null;
+  let withHistory = null;
+  // (the history is read as the report is: WebKit's other reading, from a server, is the report's)
+  const andHistory = where === 'file://';
   for (const [name, via] of [['lifetime', 'drop'], ['million', 'drop'], ['big', 'choose']]) {
     const full = { log: name, via, month: '5', date: MAY };
-    await check(label + caseName(full), async () => {
-      const watch = name === 'big' ? memory.watch(browser.rootPid(t.browser)) : null;
+    // The report, then the history that the page makes after it: each held to the native one.
+    await check(label + caseName(full) + (andHistory ? ', then its history' : ''), async () => {
+      // (the browser's memory while it makes the report, and while it makes both)
+      const root = browser.rootPid(t.browser);
+      const watches = name === 'big' ? [memory.watch(root), memory.watch(root)] : null;
+      const before = await browser.historiesSoFar(page);
       let result;
+      let history;
       try {
         result = await pageRun(page, state, full);
+        if (watches) used = watches[0].stop();
+        if (andHistory) history = await browser.historySince(page, before);
       } finally {
-        if (watch) used = watch.stop();
+        if (watches) withHistory = watches[1].stop();
       }
       const native = runNative(logs[name], full.month, false, full.date);
-      let figure = `${label}${name} (${sizeOf(name)} bytes): the run ` +
+      const figures = [`${label}${name} (${sizeOf(name)} bytes): the run ` +
         `${result.ms.toFixed(0)} ms in the worker, shown ${result.shownMs.toFixed(0)} ms after ` +
-        `it was given; native ${native.ms} ms`;
+        `it was given; native ${native.ms} ms`];
       const problems = differences(result, native);
-      if (watch) {
-        bigMs = problems.length ? null : result.shownMs;
-        figure += `; memory above idle: ${memory.mib(used.above)} in ${used.process}, ` +
-          `${memory.mib(used.totalAbove)} in all the browser's processes`;
+      if (andHistory) {
+        const nativeHistory = historyNative(logs[name]);
+        figures.push(`the history ${history.ms.toFixed(0)} ms in the worker ` +
+          `(${(history.ms / result.ms).toFixed(2)} times the run), shown ` +
+          `${history.shownMs.toFixed(0)} ms after it was asked for; native ` +
+          `${nativeHistory.ms} ms`);
+        problems.push(...historyDifferences(history, nativeHistory).map(p => 'history: ' + p));
       }
-      t.figures.push(figure);
+      if (watches) {
+        bigMs = problems.length ? null : result.shownMs;
+        figures.push(`memory above idle: the run ${memory.mib(used.above)} in ${used.process}, ` +
+          `${memory.mib(used.totalAbove)} in all the browser's processes` + (andHistory
+          ? `; with the history ${memory.mib(withHistory.above)} in ${withHistory.process}, ` +
+            `${memory.mib(withHistory.totalAbove)} in all` : ''));
+      }
+      t.figures.push(figures.join('\n    '));
       return problems;
     });
   }
   if (bigMs !== null) {
-    await check(label + `memory on 2 GiB within ${memory.mib(MEMORY_GUARD)} above idle`,
-      async () => (used.totalAbove > MEMORY_GUARD ? [`${memory.mib(used.totalAbove)} above idle`]
-        : []));
+    await check(label + `memory on 2 GiB${andHistory ? ', the run and its history,' : ''} within ` +
+      `${memory.mib(MEMORY_GUARD)} above idle`, async () => [used, withHistory]
+      .filter(u => u.totalAbove > MEMORY_GUARD).map(u => `${memory.mib(u.totalAbove)} above idle`));
   }
 
   // Another log chosen while the page reads the one past 2 GiB (run again by a new month): its
@@ -408,6 +469,7 @@ function prepare(html, withoutWasm) {
 async function inEngine(t) {
   if (t.engine === 'chromium') await table(t);
   for (const where of ['file://', 'http']) await everywhere(t, where);
+  await histories(t);
   await large(t, 'file://');
   // WebKit reads a File differently from file:// and from a server.
   if (t.engine === 'webkit') await large(t, 'http');
