@@ -28,7 +28,9 @@
 //   template <class Reads> MonthTally* totals(Reads& reads, const FieldRead& month_read): the
 //     totals that the record's figures go to, or none, given its month; it may read the year
 //     through `reads`. Asked once for a record, or twice for one that the walk first found in
-//     place and then reads field by field, with the same answer.
+//     place and then reads field by field, with the same answer: only after an answer of
+//     totals, whose session was not in place, so that a Where may count the records that go
+//     nowhere (as the history does) and count each once.
 #pragma once
 
 #include <cstdint>
