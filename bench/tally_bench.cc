@@ -8,8 +8,10 @@
 // as a run does; "per_record" is its time divided by the records it looked at (for the walk, the
 // more of the two passes' counts). "two_passes" makes the passes one after the other on one
 // reader, which reads the log twice: the walk's cost against it is what one reading saves.
-// "history" is the walk that makes the log's history (tally/history.h), every record's session
-// read.
+// "history" is the walk that makes the log's history (tally/history.h); a generated log of a
+// million records runs to the year 3271, past the 64 years that the history keeps, so that most
+// of its records go to no month and their sessions are not read (bench/run times the history of
+// logs of 20 years too, every record's session read).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

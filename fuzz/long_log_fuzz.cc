@@ -14,9 +14,10 @@
 // not fail it. bench/run's aim for the program is 3 times plus 5 ms; here, under the sanitizers
 // and the fuzzer's coverage, which compares through a call, a record read field by field costs up
 // to about 10 times one read in place (a CR before each character: 6.6 ms against 0.65 ms for
-// 512 KiB in memory), and opening and closing the file add their own, hence the multiple. It fails a reader whose cost grows with the log's size times the
-// length of its runs of CRs (seconds on these logs); a reader that fills its buffer again for
-// every record costs here about what those runs of 55 CRs cost, and is for the fills' rule.
+// 512 KiB in memory), and opening and closing the file add their own, hence the multiple. It
+// fails a reader whose cost grows with the log's size times the length of its runs of CRs
+// (seconds on these logs); a reader that fills its buffer again for every record costs here about
+// what those runs of 55 CRs cost, and is for the fills' rule.
 //
 // Input: byte 0 says how the rest makes the log.
 //   0x00-0x3F: the rest is the log as it stands.

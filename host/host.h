@@ -3,13 +3,15 @@
 // environment, the program's own path, files replaced safely, and what a run prints shown on
 // standard output at its end.
 //
-// This file is the whole of the interface: the rest of the program sees nothing else of a host.
-// Each host implements it in files of its own, a topic a file, with its own helpers in its own
-// header, which only the host's files (and their tests) include: host/posix_*.cc, host/posix.h
-// and host/posix_calls.h for POSIX systems, where file names keep the old program's habit of
-// matching without regard to case; host/windows_*.cc and host/windows_calls.h for Windows, where
-// the file system matches names that way itself; host/web.cc and host/web.h for the page (web/), where the
-// program runs in the browser on the files that the page hands it.
+// This file is the whole of the interface: the rest of the program sees nothing else of a host,
+// but for host/dos_text.h, the same on every host, which the summary shares, and host/web.h, which
+// the page's entry point (app/web_main.cc) fills the page's folder with. Each host implements it
+// in files of its own, a topic a file, with its own helpers in its own header, which only the
+// host's files (and their tests) include: host/posix_*.cc, host/posix.h and host/posix_calls.h for
+// POSIX systems, where file names keep the old program's habit of matching without regard to
+// case; host/windows_*.cc and host/windows_calls.h for Windows, where the file system matches
+// names that way itself; host/web.cc and host/web.h for the page (web/), where the program runs in
+// the browser on the files that the page hands it.
 //
 // Paths are narrow strings. On POSIX they are the file system's bytes, whatever they are. On
 // Windows they are UTF-8, turned into UTF-16 for the system's wide functions and back: the

@@ -6,8 +6,8 @@
 // encoding matters (the Windows host opens it, and a terminal or a console shows it), bytes that
 // are valid UTF-8 are taken as UTF-8, as Notepad takes a file without a byte-order mark, and any
 // others as code page 932 (the Windows host opens and shows them in the system's ANSI code page,
-// which is 932 on a Japanese Windows). And where it is shown to the user, no byte of it may drive the
-// terminal.
+// which is 932 on a Japanese Windows). And where it is shown to the user, no byte of it may drive
+// the terminal.
 #pragma once
 
 #include <string>

@@ -59,30 +59,38 @@ bool write_all(HANDLE handle, std::string_view bytes) {
 
 WindowsCalls system_calls() {
   return {
-      [](LPCWSTR name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+      .create_file = [](LPCWSTR name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
         return CreateFileW(name, access, share, nullptr, disposition, flags, nullptr);
       },
-      [](HANDLE h, void* buffer, DWORD size, DWORD* done, OVERLAPPED* at) {
+      .read_file = [](HANDLE h, void* buffer, DWORD size, DWORD* done, OVERLAPPED* at) {
         return ReadFile(h, buffer, size, done, at);
       },
-      [](HANDLE h, const void* bytes, DWORD size, DWORD* done) {
+      .write_file = [](HANDLE h, const void* bytes, DWORD size, DWORD* done) {
         return WriteFile(h, bytes, size, done, nullptr);
       },
-      [](HANDLE h) { return FlushFileBuffers(h); },
-      [](HANDLE h) { return CloseHandle(h); },
-      [](HANDLE h) { return GetFileType(h); },
-      [](HANDLE h, BY_HANDLE_FILE_INFORMATION* info) { return GetFileInformationByHandle(h, info); },
-      [](LPCWSTR name) { return GetFileAttributesW(name); },
-      [](LPCWSTR name, DWORD attributes) { return SetFileAttributesW(name, attributes); },
-      [](LPCWSTR from, LPCWSTR to, DWORD flags) { return MoveFileExW(from, to, flags); },
-      [](LPCWSTR name) { return DeleteFileW(name); },
-      [](LPCWSTR name, LPWSTR value, DWORD size) {
+      .flush_file_buffers = [](HANDLE h) { return FlushFileBuffers(h); },
+      .close_handle = [](HANDLE h) { return CloseHandle(h); },
+      .get_file_type = [](HANDLE h) { return GetFileType(h); },
+      .get_file_information_by_handle = [](HANDLE h, BY_HANDLE_FILE_INFORMATION* info) {
+        return GetFileInformationByHandle(h, info);
+      },
+      .get_file_attributes = [](LPCWSTR name) { return GetFileAttributesW(name); },
+      .set_file_attributes = [](LPCWSTR name, DWORD attributes) {
+        return SetFileAttributesW(name, attributes);
+      },
+      .move_file_ex = [](LPCWSTR from, LPCWSTR to, DWORD flags) {
+        return MoveFileExW(from, to, flags);
+      },
+      .delete_file = [](LPCWSTR name) { return DeleteFileW(name); },
+      .get_environment_variable = [](LPCWSTR name, LPWSTR value, DWORD size) {
         return GetEnvironmentVariableW(name, value, size);
       },
-      [] { return GetCommandLineW(); },
-      [](LPWSTR path, DWORD size) { return GetModuleFileNameW(nullptr, path, size); },
-      [](SYSTEMTIME* now) { GetLocalTime(now); },
-      [](DWORD milliseconds) { Sleep(milliseconds); },
+      .get_command_line = [] { return GetCommandLineW(); },
+      .get_module_file_name = [](LPWSTR path, DWORD size) {
+        return GetModuleFileNameW(nullptr, path, size);
+      },
+      .get_local_time = [](SYSTEMTIME* now) { GetLocalTime(now); },
+      .sleep = [](DWORD milliseconds) { Sleep(milliseconds); },
   };
 }
 

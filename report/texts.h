@@ -1,4 +1,5 @@
-// Every text the program prints or writes, in one place.
+// Every text the program prints or writes, in one place; only the history's CSV, which is UTF-8
+// for a spreadsheet and not code page 932, has its header beside its code (report/history_csv.cc).
 //
 // The texts are written here as readable Japanese (the source is UTF-8) and turned into the
 // Shift-JIS (code page 932) bytes that the program's users and their tools know, at compile time,

@@ -15,10 +15,12 @@
 // So where every record holds a month from 1 to 12, as in every log the dial-up program writes,
 // the months M of all the years add up, figure by figure, to what the report of month M gives for
 // it, since both passes take the same records and each record's figures go to its month. A
-// damaged log can make them differ only where the second pass ends at another record: a record
-// of a month 1 to 12 but neither M nor the month before ends the report's second pass when its
-// month read runs into the end of the data (a Ctrl-Z in the month, or the end of the file), and
-// the history's only when its seconds read does.
+// damaged log can make them differ where the second pass ends at another record (a record of a
+// month 1 to 12 but neither M nor the month before ends the report's second pass when its month
+// read runs into the end of the data, as with a Ctrl-Z in the month, and the history's only when
+// its seconds read does; the end of the file ends both there), where a record's year finds no
+// room in the table, and where a read error meets the one and not the other (docs/design.md
+// lists them).
 //
 // The years are kept in a small table, in order, at most kHistoryYears of them, the first met:
 // a log of random bytes holds thousands of "years". What does not fit is counted, as are the

@@ -117,8 +117,9 @@ TEST(History, YearsPastTheTableAreCounted) {
   EXPECT_EQ(h.records_of_no_month, 0u);
 }
 
-// Each pass ends as the report's does; where a damaged log ends the report's second pass at a
-// record of another month than the report's two, the history's goes on.
+// Each pass ends as the report's does, at a zero fee or at a month that runs into the end of the
+// data or keeps nothing: the history's May of 1996 is what the report of May gives. (Where they
+// part is the next test.)
 TEST(History, EachPassEndsAsTheReportsDoes) {
   std::string ctrl_z_in_july = dated(1996, 7, 8, 5, 30);
   ctrl_z_in_july[6] = '\x1a';  // month "0^Z": 0, run into the end of the data
@@ -128,25 +129,18 @@ TEST(History, EachPassEndsAsTheReportsDoes) {
   struct Case {
     const char* name;
     std::string log;
-    MonthTally may;           // the history's May of 1996
-    MonthTally report_may;    // what the report of May gives
+    MonthTally may;  // the history's May of 1996, and what the report of May gives
   } cases[] = {
       {"a zero fee ends the telephone charges",
        dated(1996, 5, 8, 5, 30) + dated(1996, 6, 8, 5, 0) + dated(1996, 5, 8, 5, 40),
-       {.phone_charge = 30, .call_minutes = 12, .service_charge = 200, .logins = 2,
-        .early_logins = 2},
        {.phone_charge = 30, .call_minutes = 12, .service_charge = 200, .logins = 2,
         .early_logins = 2}},
       {"a month that reads 0 and runs into the end ends both second passes",
        dated(1996, 5, 8, 5, 30) + ctrl_z_in_july + dated(1996, 5, 8, 5, 40),
        {.phone_charge = 70, .call_minutes = 6, .service_charge = 100, .logins = 1,
-        .early_logins = 1},
-       {.phone_charge = 70, .call_minutes = 6, .service_charge = 100, .logins = 1,
         .early_logins = 1}},
       {"a month that keeps nothing ends both second passes",
        dated(1996, 5, 8, 5, 30) + july_cut + dated(1996, 5, 8, 5, 40),
-       {.phone_charge = 70, .call_minutes = 6, .service_charge = 100, .logins = 1,
-        .early_logins = 1},
        {.phone_charge = 70, .call_minutes = 6, .service_charge = 100, .logins = 1,
         .early_logins = 1}},
   };
@@ -159,13 +153,13 @@ TEST(History, EachPassEndsAsTheReportsDoes) {
     TextFile log = text_in_memory(c.log);
     MonthTally report_may, report_april;
     tally_log(log, 5, 4, report_may, report_april);
-    EXPECT_EQ(report_may, c.report_may);
+    EXPECT_EQ(report_may, c.may);
   }
 }
 
-// The one way the two differ, on a damaged log: a record of a month 1 to 12 but neither of the
-// report's two, whose month read runs into the end of the data, ends the report's second pass
-// and not the history's, which reads its session and goes on.
+// Where the two part on a damaged log (docs/design.md lists the ways): a record of a month 1 to
+// 12 but neither of the report's two, whose month read runs into the end of the data, ends the
+// report's second pass and not the history's, which reads its session and goes on.
 TEST(History, AMonthRunIntoTheEndOfTheDataEndsOnlyTheReportsSessions) {
   std::string july = dated(1996, 7, 8, 5, 30);
   july[6] = '\x1a';

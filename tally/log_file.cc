@@ -20,8 +20,8 @@
 // the window again at that record.
 //
 // The buffer is filled from the start of the record that holds the first byte not held, so that a
-// record whose bytes a fill holds is held whole (the walk reads those in place, held_record). Read
-// in order, the log is filled once, a buffer's length at a time.
+// record whose bytes a fill holds is held whole (the walk reads those in place: records_held, in
+// tally/log_file.h). Read in order, the log is filled once, a buffer's length at a time.
 
 namespace {
 

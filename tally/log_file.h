@@ -116,7 +116,7 @@ struct TextFile {
   ByteSource source;
   std::unique_ptr<char[]> storage;  // the buffer's bytes
   FileBuffer buffer;
-  std::uint64_t fills = 0;  // reads of the file made so far
+  std::uint64_t fills = 0;  // fills of the buffer so far, each one read of the source
   bool failed = false;      // a read failed: the file could not be read
   TextWindow window;
 };
@@ -133,7 +133,7 @@ int byte_at(TextFile& text, std::uint64_t offset);
 
 struct FieldRead {
   wrap::i32 value;    // leading_int of the text kept
-  std::size_t kept;   // bytes kept
+  std::size_t kept;   // characters kept, CRs not among them
   bool ran_into_end;  // stopped at the end of the data before the width was filled
 };
 

@@ -6,7 +6,9 @@
 
 #include "tests/test_util.h"
 
-// How a failed expectation shows the totals.
+// How a failed expectation shows the totals: every figure, or two tallies that differ in one
+// left out would print alike. The size stops the build until a figure added to MonthTally is here.
+static_assert(sizeof(MonthTally) == 5 * sizeof(wrap::i32), "PrintTo shows every figure: add it");
 void PrintTo(const MonthTally& t, std::ostream* os) {
   *os << "{.phone_charge = " << t.phone_charge << ", .call_minutes = " << t.call_minutes
       << ", .service_charge = " << t.service_charge << ", .logins = " << t.logins

@@ -28,7 +28,9 @@
 //   template <class Reads> MonthTally* totals(Reads& reads, const FieldRead& month_read): the
 //     totals that the record's figures go to, or none, given its month; it may read the year
 //     through `reads`. Asked once for a record, or twice for one that the walk first found in
-//     place and then reads field by field, with the same answer.
+//     place and then reads field by field, with the same answer: only after an answer of
+//     totals, whose session was not in place, so that a Where may count the records that go
+//     nowhere (as the history does) and count each once.
 #pragma once
 
 #include <cstdint>
@@ -193,6 +195,24 @@ void take_record(Walk& walk, Reads& reads, const FieldRead& month_read, MonthTal
   }
 }
 
+// Whether the record held at `bytes` has every field it needs in the dial-up program's shape:
+// its month and fee (and its year, for a Where that reads it), and, for a record with totals,
+// its session. Its values then are in `fields`, and `tally` is where its figures go.
+template <class Where>
+bool read_in_place(const char* bytes, Where& where, LastYear& last_year, InPlace& fields,
+                   MonthTally*& tally) {
+  if (!in_place<kMonthField>(bytes, fields.month) || !in_place<kFeeField>(bytes, fields.fee)) {
+    return false;
+  }
+  if (Where::kYear && !year_in_place(bytes, fields.year, last_year)) return false;
+  tally = where.totals(fields, fields.read<kMonthField>());
+  if (tally == nullptr) return true;  // no session to read
+  return in_place<kStartHourField>(bytes, fields.session.start_hour) &&
+         in_place<kLengthHoursField>(bytes, fields.session.hours) &&
+         in_place<kLengthMinutesField>(bytes, fields.session.minutes) &&
+         in_place<kLengthSecondsField>(bytes, fields.session.seconds);
+}
+
 // The walk, from record 0, as the top of this file says.
 template <class Where>
 LogTally walk_log(TextFile& log, Where where) {
@@ -202,17 +222,10 @@ LogTally walk_log(TextFile& log, Where where) {
   LastYear last_year;
   for (std::uint64_t k = 0; walk.charges_go_on || walk.sessions_go_on; ++k) {
     if (held == 0) held = records_held(log, k, bytes);
-    InPlace plain{k};
+    InPlace fields{k};
     MonthTally* tally = nullptr;
-    if (held > 0 && in_place<kMonthField>(bytes, plain.month) &&
-        in_place<kFeeField>(bytes, plain.fee) &&
-        (!Where::kYear || year_in_place(bytes, plain.year, last_year)) &&
-        ((tally = where.totals(plain, plain.read<kMonthField>())) == nullptr ||
-         (in_place<kStartHourField>(bytes, plain.session.start_hour) &&
-          in_place<kLengthHoursField>(bytes, plain.session.hours) &&
-          in_place<kLengthMinutesField>(bytes, plain.session.minutes) &&
-          in_place<kLengthSecondsField>(bytes, plain.session.seconds)))) {
-      take_record(walk, plain, plain.read<kMonthField>(), tally);
+    if (held > 0 && read_in_place(bytes, where, last_year, fields, tally)) {
+      take_record(walk, fields, fields.read<kMonthField>(), tally);
       --held;
       bytes += kRecordSize;
     } else {

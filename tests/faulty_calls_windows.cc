@@ -56,91 +56,111 @@ host::WindowsCalls faulty_table(FaultyCalls& f) {
     };
   };
   return {
-      faulty("create_file", path, INVALID_HANDLE_VALUE,
-             [&f](LPCWSTR name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
-               const HANDLE h = real.create_file(name, access, share, disposition, flags);
-               if (h != INVALID_HANDLE_VALUE) f.names[key(h)] = host::to_utf8(name);
-               return h;
-             }),
-      [=, &f](HANDLE h, void* buffer, DWORD size, DWORD* done, OVERLAPPED* at) {
-        return f.through("read_file", opened(h), BOOL{FALSE}, [&](std::size_t n) {
-          return real.read_file(h, buffer, static_cast<DWORD>(n), done, at);
-        }, size);
-      },
-      [=, &f](HANDLE h, const void* bytes, DWORD size, DWORD* done) {
-        return f.through("write_file", opened(h), BOOL{FALSE}, [&](std::size_t n) {
-          return real.write_file(h, bytes, static_cast<DWORD>(n), done);
-        }, size);
-      },
-      faulty("flush_file_buffers", opened, BOOL{FALSE}, real.flush_file_buffers),
+      .create_file =
+          faulty("create_file", path, INVALID_HANDLE_VALUE,
+                 [&f](LPCWSTR name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+                   const HANDLE h = real.create_file(name, access, share, disposition, flags);
+                   if (h != INVALID_HANDLE_VALUE) f.names[key(h)] = host::to_utf8(name);
+                   return h;
+                 }),
+      .read_file =
+          [=, &f](HANDLE h, void* buffer, DWORD size, DWORD* done, OVERLAPPED* at) {
+            return f.through(
+                "read_file", opened(h), BOOL{FALSE},
+                [&](std::size_t n) {
+                  return real.read_file(h, buffer, static_cast<DWORD>(n), done, at);
+                },
+                size);
+          },
+      .write_file =
+          [=, &f](HANDLE h, const void* bytes, DWORD size, DWORD* done) {
+            return f.through(
+                "write_file", opened(h), BOOL{FALSE},
+                [&](std::size_t n) {
+                  return real.write_file(h, bytes, static_cast<DWORD>(n), done);
+                },
+                size);
+          },
+      .flush_file_buffers =
+          faulty("flush_file_buffers", opened, BOOL{FALSE}, real.flush_file_buffers),
       // Closed whatever the fault says.
-      [=, &f](HANDLE h) {
-        const std::string name = opened(h);
-        f.names.erase(key(h));
-        bool closed = false;
-        const BOOL result = f.through("close_handle", name, BOOL{FALSE}, [&](std::size_t) {
-          closed = true;
-          return real.close_handle(h);
-        });
-        if (!closed) {
-          const DWORD error = GetLastError();
-          real.close_handle(h);
-          SetLastError(error);
-        }
-        return result;
-      },
-      faulty("get_file_type", opened, DWORD{FILE_TYPE_UNKNOWN}, real.get_file_type),
-      faulty("get_file_information_by_handle", opened, BOOL{FALSE},
-             real.get_file_information_by_handle),
-      faulty("get_file_attributes", path, DWORD{INVALID_FILE_ATTRIBUTES}, real.get_file_attributes),
-      faulty("set_file_attributes", path, BOOL{FALSE}, real.set_file_attributes),
-      faulty("move_file_ex", [](LPCWSTR, LPCWSTR to, DWORD) { return host::to_utf8(to); },
-             BOOL{FALSE}, real.move_file_ex),
-      faulty("delete_file", path, BOOL{FALSE}, real.delete_file),
-      faulty("get_environment_variable", process("<process>"), DWORD{0},
-             [=, &f](LPCWSTR name, LPWSTR value, DWORD size) {
-               if (!made_up) return real.get_environment_variable(name, value, size);
-               const auto it = f.process->environment.find(host::to_utf8(name));
-               if (it == f.process->environment.end()) {
-                 SetLastError(ERROR_ENVVAR_NOT_FOUND);
-                 return DWORD{0};
-               }
-               const std::wstring text = wide(it->second);
-               if (text.size() >= size) return static_cast<DWORD>(text.size() + 1);
-               std::copy(text.begin(), text.end(), value);
-               value[text.size()] = L'\0';
-               return static_cast<DWORD>(text.size());
-             }),
-      faulty("get_command_line", process("<process>"), LPWSTR{nullptr},
-             [=] { return made_up ? command_line.data() : real.get_command_line(); }),
+      .close_handle =
+          [=, &f](HANDLE h) {
+            const std::string name = opened(h);
+            f.names.erase(key(h));
+            bool closed = false;
+            const BOOL result = f.through("close_handle", name, BOOL{FALSE}, [&](std::size_t) {
+              closed = true;
+              return real.close_handle(h);
+            });
+            if (!closed) {
+              const DWORD error = GetLastError();
+              real.close_handle(h);
+              SetLastError(error);
+            }
+            return result;
+          },
+      .get_file_type =
+          faulty("get_file_type", opened, DWORD{FILE_TYPE_UNKNOWN}, real.get_file_type),
+      .get_file_information_by_handle = faulty("get_file_information_by_handle", opened,
+                                               BOOL{FALSE}, real.get_file_information_by_handle),
+      .get_file_attributes = faulty("get_file_attributes", path, DWORD{INVALID_FILE_ATTRIBUTES},
+                                    real.get_file_attributes),
+      .set_file_attributes =
+          faulty("set_file_attributes", path, BOOL{FALSE}, real.set_file_attributes),
+      .move_file_ex = faulty(
+          "move_file_ex", [](LPCWSTR, LPCWSTR to, DWORD) { return host::to_utf8(to); }, BOOL{FALSE},
+          real.move_file_ex),
+      .delete_file = faulty("delete_file", path, BOOL{FALSE}, real.delete_file),
+      .get_environment_variable =
+          faulty("get_environment_variable", process("<process>"), DWORD{0},
+                 [=, &f](LPCWSTR name, LPWSTR value, DWORD size) {
+                   if (!made_up) return real.get_environment_variable(name, value, size);
+                   const auto it = f.process->environment.find(host::to_utf8(name));
+                   if (it == f.process->environment.end()) {
+                     SetLastError(ERROR_ENVVAR_NOT_FOUND);
+                     return DWORD{0};
+                   }
+                   const std::wstring text = wide(it->second);
+                   if (text.size() >= size) return static_cast<DWORD>(text.size() + 1);
+                   std::copy(text.begin(), text.end(), value);
+                   value[text.size()] = L'\0';
+                   return static_cast<DWORD>(text.size());
+                 }),
+      .get_command_line =
+          faulty("get_command_line", process("<process>"), LPWSTR{nullptr},
+                 [=] { return made_up ? command_line.data() : real.get_command_line(); }),
       // The program's own path: in a made-up process, where nothing lies.
-      faulty("get_module_file_name", process("<program>"), DWORD{0},
-             [=](LPWSTR path, DWORD size) {
-               if (!made_up) return real.get_module_file_name(path, size);
-               const std::wstring fake = kFakeProgram;
-               const auto n = static_cast<DWORD>(std::min<std::size_t>(fake.size(), size));
-               fake.copy(path, n);
-               if (n < size) path[n] = L'\0';
-               return n;
-             }),
+      .get_module_file_name =
+          faulty("get_module_file_name", process("<program>"), DWORD{0},
+                 [=](LPWSTR path, DWORD size) {
+                   if (!made_up) return real.get_module_file_name(path, size);
+                   const std::wstring fake = kFakeProgram;
+                   const auto n = static_cast<DWORD>(std::min<std::size_t>(fake.size(), size));
+                   fake.copy(path, n);
+                   if (n < size) path[n] = L'\0';
+                   return n;
+                 }),
       // The clock cannot fail (the sweep gives it no error), but a kill may come at it.
-      [=, &f](SYSTEMTIME* now) {
-        f.through("get_local_time", "<process>", 0, [&](std::size_t) {
-          real.get_local_time(now);
-          if (made_up && f.process->date) {
-            *now = SYSTEMTIME{};
-            now->wYear = 2026;
-            now->wMonth = static_cast<WORD>(f.process->date->month);
-            now->wDay = static_cast<WORD>(f.process->date->day);
-            now->wHour = 12;
-          }
-          return 0;
-        });
-      },
-      [&f](DWORD milliseconds) {
-        f.slept_ms += milliseconds;
-        if (f.real_sleep) real.sleep(milliseconds);
-      },
+      .get_local_time =
+          [=, &f](SYSTEMTIME* now) {
+            f.through("get_local_time", "<process>", 0, [&](std::size_t) {
+              real.get_local_time(now);
+              if (made_up && f.process->date) {
+                *now = SYSTEMTIME{};
+                now->wYear = 2026;
+                now->wMonth = static_cast<WORD>(f.process->date->month);
+                now->wDay = static_cast<WORD>(f.process->date->day);
+                now->wHour = 12;
+              }
+              return 0;
+            });
+          },
+      .sleep =
+          [&f](DWORD milliseconds) {
+            f.slept_ms += milliseconds;
+            if (f.real_sleep) real.sleep(milliseconds);
+          },
   };
 }
 

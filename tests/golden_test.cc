@@ -94,8 +94,9 @@ std::string guide_report(const std::string& source) {
 }  // namespace
 
 TEST(Golden, TheSampleLogsReportInProcess) {
-  const RunResult r =
-      run_in_process({{"5"}, fake_environment({{"MOSDAK", kExamples}}), {6, 20}, ""});
+  const RunResult r = run_in_process({.arguments = {"5"},
+                                      .environment = fake_environment({{"MOSDAK", kExamples}}),
+                                      .date = {6, 20}});
   EXPECT_EQ(r.status, 0);
   EXPECT_TEXT_EQ(r.out, golden());
 }

@@ -522,7 +522,7 @@ TEST(GrowingLog, RunsThatOverlapTheWritesEndByThemselves) {
     const RunResult& r = results[i];
     ASSERT_EQ(r.out.substr(0, shown_banner.size()), shown_banner);
     if (r.status == 0) {
-      // The whole report: it ends with the early logins' judgement and the colours reset.
+      // The report, as far as its early logins' line.
       EXPECT_NE(r.out.find(sjis("早朝ログイン回数は")), std::string::npos);
     } else {
       EXPECT_EQ(r.status, 1);

@@ -274,12 +274,8 @@ RunResult run_faulted(FaultyCalls& calls) {
   std::vector<char*> argv;
   for (std::string& a : argv_text) argv.push_back(a.data());
   use_faulty_calls(&calls);
-  RunInputs inputs;
-  inputs.arguments = host::arguments(static_cast<int>(argv.size()), argv.data());
-  inputs.environment = [](const char* name) { return host::environment(name); };
-  inputs.date = host::local_date();
-  inputs.program_path = host::program_path(argv[0]);
-  const RunResult result = run_in_process(inputs);
+  const RunResult result =
+      run_in_process(inputs_from_host(static_cast<int>(argv.size()), argv.data()));
   use_faulty_calls(nullptr);
   return {result.status, piped(result.out)};
 }
