@@ -30,6 +30,10 @@ TEST(TerminalText, OwnTextConvertedOutsideTextShownSafely) {
       {"a path in code page 932", "[", sjis("/無い/\x1b[2J"), "]", "[/無い/?[2J]",
        sjis("[/無い/?[2J]")},
       {"a path in UTF-8", "[", "/無い/\x07\x7f", "]", "[/無い/??]", "[/無い/??]"},
+      // A UTF-8 terminal may take U+009B as ESC [, and a byte that the conversion leaves as it
+      // is (0x9B, no character here without a second byte) as U+009B: each is '?' there.
+      {"a C1 control in UTF-8", "[", "/\xc2\x9b" "2J", "]", "[/?2J]", "[/\xc2\x9b" "2J]"},
+      {"a byte left by the conversion", "[", "/\x9b\x1b[2J", "]", "[/??[2J]", "[/\x9b?[2J]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,6 +143,7 @@ TEST(Console, TheSettingsCannotDriveTheTerminal) {
       {"Japanese", sjis("/無い/\x1b[2J/\n"), "/無い/?[2J/plovik.dat"},
       // Settings in UTF-8 are shown as they are on a UTF-8 terminal, not read as code page 932.
       {"Japanese in UTF-8", "/無い/\x1b[2J/\n", "/無い/?[2J/plovik.dat"},
+      {"a C1 control in UTF-8", "/nonexistent/\xc2\x9b" "2J/\n", "/nonexistent/?2J/plovik.dat"},
   };
   const std::string message_head = "NIFTY-Serve 通話料金・課金表示　PLOVIK Ver" PLOVIK_VERSION
                                    "　QUIL3･4･5\n\x1b[31m";

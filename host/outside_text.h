@@ -26,6 +26,11 @@ bool is_utf8(std::string_view text);
 // page 932 character is never one of them, so every character stays whole.
 std::string controls_shown(std::string_view text);
 
+// Outside text in UTF-8, as a terminal or console that takes UTF-8 is given it: each C1 control
+// (U+0080 to U+009F, which such a terminal may act on as it does on ESC and the byte after it:
+// U+009B is ESC [) and each byte that is no part of a well-formed character as '?'.
+std::string utf8_controls_shown(std::string_view text);
+
 // A run's output (host::Output) in its pieces, in order: the program's own text, or text from
 // outside, which each host shows by the rules above.
 struct Piece {

@@ -59,9 +59,14 @@ std::string terminal_text(const Output& output, bool utf8) {
       continue;
     }
     const std::string shown = controls_shown(piece.bytes);
+    if (!utf8) {
+      text += shown;
+      continue;
+    }
     // Text that is UTF-8 was written so (the settings of this system, most likely): a UTF-8
-    // terminal shows it as it is, where read as code page 932 it would name another path.
-    text += utf8 && !is_utf8(shown) ? cp932_to_utf8(shown) : shown;
+    // terminal shows it as it is, where read as code page 932 it would name another path. Either
+    // way without a C1 control, nor a byte that the conversion left as it was.
+    text += utf8_controls_shown(is_utf8(shown) ? shown : cp932_to_utf8(shown));
   }
   return text;
 }

@@ -85,9 +85,15 @@ std::wstring console_text(const Output& output, bool colours) {
     // No control byte: no escape, no line end. Read as the summary's path was opened: UTF-8, as
     // the settings of a Windows of today are written, from UTF-8; anything else in the system's
     // ANSI code page, so that the message names the folder that was tried.
+    // Nor a C1 control (U+0080 to U+009F), which a console that takes escapes may act on as on
+    // ESC and the byte after it.
     const std::string shown = controls_shown(piece.bytes);
     bool ok = true;
-    text += widen(shown, is_utf8(shown) ? CP_UTF8 : CP_ACP, 0, ok);
+    std::wstring wide = widen(shown, is_utf8(shown) ? CP_UTF8 : CP_ACP, 0, ok);
+    for (wchar_t& c : wide) {
+      if (c >= 0x80 && c <= 0x9F) c = L'?';
+    }
+    text += wide;
   }
   return text;
 }

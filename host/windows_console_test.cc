@@ -49,7 +49,10 @@ TEST(ConsoleText, TheProgramsTextWithOrWithoutItsColours) {
 TEST(ConsoleText, TheReportOnAConsole) {
   const std::string examples = PLOVIK_SOURCE_DIR "/examples";
   Output out;
-  ASSERT_EQ(run({{"5"}, fake_environment({{"MOSDAK", examples}}), {7, 1}, ""}, out), 0);
+  ASSERT_EQ(run({.arguments = {"5"},
+                 .environment = fake_environment({{"MOSDAK", examples}}),
+                 .date = {7, 1}},
+                out), 0);
   const std::string converted = host::to_utf8(host::cp932_to_utf16(piped(out.bytes)));
   EXPECT_EQ(shown(out, true), converted);
   EXPECT_EQ(shown(out, false), without_colours(converted));
@@ -76,6 +79,9 @@ TEST(ConsoleText, TheSettingsCannotDriveTheConsole) {
       // Settings in UTF-8 are shown from UTF-8, in the characters the user wrote.
       {"Japanese in UTF-8", "\\無い\\\x1b[2J\\\n", "\\無い\\?[2J\\plovik.dat"},
       {"Korean in UTF-8", "\\한글\\\n", "\\한글\\plovik.dat"},
+      // A console that takes escapes may take U+009B as ESC [.
+      {"a C1 control in UTF-8", "\\nonexistent\\\xc2\x9b" "2J\\\n",
+       "\\nonexistent\\?2J\\plovik.dat"},
   };
   const std::string banner = host::to_utf8(host::cp932_to_utf16(piped(text(texts::kBanner))));
   const std::string tail = "に書き込めません！";
@@ -86,7 +92,8 @@ TEST(ConsoleText, TheSettingsCannotDriveTheConsole) {
     write_file(dir / "plovik.cfg", c.settings);
     ScopedChdir in(dir.path);
     Output out;
-    EXPECT_EQ(run({{"5"}, fake_environment({}), {7, 1}, ""}, out), 1);
+    EXPECT_EQ(
+        run({.arguments = {"5"}, .environment = fake_environment({}), .date = {7, 1}}, out), 1);
     EXPECT_EQ(shown(out, true), banner + "\x1b[31m" + c.shown + tail + "\x1b[0m\r\n");
     EXPECT_EQ(shown(out, false), banner + c.shown + tail + "\r\n");
   }
