@@ -2,8 +2,20 @@
 // counted and carried out.
 #include "tests/faulty_calls.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
+
+namespace {
+
+// A fault that is not spelt as the header says is a test's mistake, which would otherwise pass
+// unseen as a run without that fault: it ends the test at once, naming it.
+[[noreturn]] void misspelt(const std::string& fault) {
+  std::fprintf(stderr, "faulty calls: no fault \"%s\" (KIND:N:ACTION)\n", fault.c_str());
+  std::abort();
+}
+
+}  // namespace
 
 FaultyCalls::FaultyCalls(const std::string& faults, std::optional<FakeProcess> made_up)
     : process(std::move(made_up)) {
@@ -11,7 +23,7 @@ FaultyCalls::FaultyCalls(const std::string& faults, std::optional<FakeProcess> m
   for (std::string one; std::getline(all, one, ',');) {
     const std::size_t a = one.find(':');
     const std::size_t b = one.find(':', a + 1);
-    if (a == std::string::npos || b == std::string::npos) continue;
+    if (a == std::string::npos || b == std::string::npos) misspelt(one);
     CallFault f;
     f.kind = one.substr(0, a);
     f.nth = std::atol(one.substr(a + 1, b - a - 1).c_str());
@@ -27,6 +39,10 @@ FaultyCalls::FaultyCalls(const std::string& faults, std::optional<FakeProcess> m
       f.error = error_named(action.substr(1));
     } else {
       f.error = error_named(action);
+    }
+    if (f.nth < 1 || ((f.action == CallFault::fail || f.action == CallFault::transient) &&
+                      f.error == -1)) {
+      misspelt(one);
     }
     faults_.push_back(f);
   }
